@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Writes realistic order files for the benchmarks: one envelope, `records` distinct orders of about
+// `recordBytes` bytes each, CR LF line ends, Windows-1252. Streams to disk, so memory stays small.
+namespace benchdata {
+
+QByteArray orderRecord(int index, const QString &carrier, int recordBytes = 3000);
+void writeOrderFile(const QString &path, int records, const QString &carrier, int recordBytes = 3000);
+
+} // namespace benchdata

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the bridge needs to build, run and be tested.
+# Does nothing (and needs no network) when every package is already present.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config clang clang-format
+  # Qt 6: core, network, widgets, sql with the SQLite and ODBC drivers, test
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc
+  # database access: unixODBC, FreeTDS for SQL Server, psqlODBC for the test server
+  unixodbc unixodbc-dev tdsodbc odbc-postgresql postgresql-15
+  # settings file DOM, CRC-32
+  libpugixml-dev zlib1g-dev
+  # test peers and screenshots
+  tinyproxy python3 openssl xvfb xauth fonts-dejavu-core fonts-liberation
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "set-up: installing ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class Clock;
+class ProgramFolders;
+class Settings;
+
+// What the bridge did, as lines of text shown on the "Logboek" page. It lives in memory and reaches disk
+// when it is rotated, at every close request and at program end.
+class ActivityLog : public QObject {
+    Q_OBJECT
+
+public:
+    ActivityLog(const Settings &settings, const Clock &clock, const ProgramFolders &folders,
+                QObject *parent = nullptr);
+
+    // Adds one line: the current time stamp followed by the text (which by convention begins with " - ").
+    void append(const QString &text);
+
+    // Past 999 lines: saves the log to RVX/LOGS when RVXLogboek is on, then clears it. Throws RvxError
+    // when the file cannot be written; the log is then kept.
+    void rotate();
+    // At every close request: RVX/<DDMMYYHHMMSSMS>.TXT, whether or not RVXLogboek is on. Throws RvxError.
+    void closeTimeDump();
+    // At program end: RVX/LOGS/RVX<yyyymmddhhnnss>.LOG when RVXLogboek is on. Throws RvxError.
+    void exitDump();
+
+    // The application-wide failure handler: the message replaces the whole log, without a time stamp.
+    void ApplicationEvents1Exception(const QString &message);
+
+    const QStringList &lines() const { return lines_; }
+    // The log as the operator edited it in the view.
+    void setLines(const QStringList &lines);
+
+    // Lines as the view counts them (a wrapped line counts once per display line). Until a view supplies
+    // its own counter, every logical line counts once.
+    int lineCount() const;
+    void setLineCounter(std::function<int()> counter);
+
+    static QString timeStamp(const QDateTime &at);
+
+signals:
+    void lineAppended(const QString &line);
+    // The whole text changed (cleared or replaced), not by the view itself.
+    void reset();
+
+private:
+    void save(const QString &path) const;
+    QString rotationFileName() const;
+
+    const Settings &settings_;
+    const Clock &clock_;
+    const ProgramFolders &folders_;
+    QStringList lines_;
+    std::function<int()> lineCounter_;
+};

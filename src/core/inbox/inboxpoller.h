@@ -1,0 +1,66 @@
+#pragma once
+
+#include "incomingbackup.h"
+#include "platform/inboxfilereader.h"
+#include "undeletedfiles.h"
+
+#include <QFileInfo>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+class ActivityLog;
+class Clock;
+class OperatorPort;
+class OrderHandler;
+class ProgramFolders;
+class Settings;
+
+// The main loop of the bridge: every ten seconds it takes the XML files out of the inbox, cuts them into
+// order records and hands each record to the booking and the acknowledgement.
+class InboxPoller : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int intervalMs = 10000;
+
+    InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &operatorPort, OrderHandler &orders,
+                const ProgramFolders &folders, const Clock &clock, QObject *parent = nullptr);
+
+    // The tick. The timer is stopped for its length and restarted on every way out, so the next tick
+    // comes ten seconds after this one ended.
+    void RVXControllerTimer();
+
+    QTimer &RVXController() { return RVXController_; }
+    bool RVXBezig() const { return RVXBezig_; }
+    const QString &HuidigeOrderId() const { return HuidigeOrderId_; }
+
+signals:
+    // A scan has ended; a close requested during it may now go ahead.
+    void scanFinished();
+
+private:
+    void scan();
+    bool outboxWritable();
+    void processEntry(const QFileInfo &entry);
+    bool takeOutOfInbox(const QString &path, const QString &name, const InboxFileReader::Result &file);
+    void processText(const QString &text, const QString &path);
+    void handleRecord(QStringView record);
+    void logError(const QString &message);
+    // Writes the line only the first time `key` is reported; clear() lets it be said again.
+    void logErrorOnce(const QString &key, const QString &message);
+    void clearReported(const QString &key);
+
+    Settings &settings_;
+    ActivityLog &log_;
+    OperatorPort &operator_;
+    OrderHandler &orders_;
+    QTimer RVXController_;
+    bool RVXBezig_ = false;
+    QString HuidigeOrderId_;
+
+    InboxFileReader reader_;
+    IncomingBackup backup_;
+    UndeletedFiles undeleted_;
+    QSet<QString> reported_;
+};

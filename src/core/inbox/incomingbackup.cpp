@@ -1,0 +1,56 @@
+#include "incomingbackup.h"
+
+#include "platform/atomicfile.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+enum class Slot { Free, HoldsSameContent, Taken };
+
+Slot examine(const QString &path, const QByteArray &content)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return Slot::Free;
+    if (!info.isFile() || info.size() != content.size())
+        return Slot::Taken;
+    QFile existing(path);
+    if (!existing.open(QIODevice::ReadOnly))
+        return Slot::Taken;
+    return existing.readAll() == content ? Slot::HoldsSameContent : Slot::Taken;
+}
+
+// "order.xml" -> "order_20261209140507123.xml"; a counter follows if even that name is taken.
+QString stampedName(const QString &fileName, const QString &stamp, int attempt)
+{
+    const QFileInfo name(fileName);
+    const QString suffix = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
+    const QString base = name.suffix().isEmpty() ? fileName : name.completeBaseName();
+    const QString counter = attempt == 0 ? QString() : QLatin1Char('_') + QString::number(attempt);
+    return base + QLatin1Char('_') + stamp + counter + suffix;
+}
+
+} // namespace
+
+IncomingBackup::IncomingBackup(QString folder, const Clock &clock)
+    : folder_(std::move(folder))
+    , clock_(clock)
+{
+}
+
+void IncomingBackup::store(const QString &fileName, const QByteArray &content) const
+{
+    QString path = joinPath(folder_, fileName);
+    Slot slot = examine(path, content);
+    const QString stamp = clock_.now().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    for (int attempt = 0; slot == Slot::Taken; ++attempt) {
+        path = joinPath(folder_, stampedName(fileName, stamp, attempt));
+        slot = examine(path, content);
+    }
+    if (slot == Slot::Free)
+        writeFileAtomically(path, content);
+}

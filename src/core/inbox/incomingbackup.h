@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class Clock;
+
+// Keeps the copy of an incoming file that must exist before the file may leave the inbox.
+class IncomingBackup {
+public:
+    IncomingBackup(QString folder, const Clock &clock);
+
+    // Makes sure the folder holds a file with exactly this content: under the file's own name, or, when
+    // an older, different file already has that name, under the name with a time stamp added.
+    // Throws RvxError when no such copy can be made.
+    void store(const QString &fileName, const QByteArray &content) const;
+
+private:
+    QString folder_;
+    const Clock &clock_;
+};

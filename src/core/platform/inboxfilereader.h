@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+class Clock;
+
+// Reads an inbox file whole, but not while another process may still be writing it. A read lease is
+// refused while any process has the file open for writing; where leases are not available (network
+// shares, files of another user) a file is taken once its size and time stamp have stood still for two
+// seconds.
+class InboxFileReader {
+public:
+    enum class Status {
+        Read,
+        StillBeingWritten, // leave it for a later scan
+    };
+    struct Result {
+        Status status = Status::StillBeingWritten;
+        QByteArray content;
+        qint64 size = 0;
+        qint64 modifiedMs = 0;
+    };
+
+    explicit InboxFileReader(const Clock &clock);
+
+    // Throws RvxError when the file cannot be opened or read.
+    Result read(const QString &path);
+
+    // Files not asked for between these calls are forgotten.
+    void beginScan();
+    void endScan();
+
+private:
+    struct Observation {
+        qint64 size;
+        qint64 modifiedNs;
+        QDateTime since;
+    };
+    bool stableLongEnough(const QString &path, qint64 size, qint64 modifiedNs);
+
+    const Clock &clock_;
+    QHash<QString, Observation> observations_;
+    QSet<QString> seenThisScan_;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/operatorport.h"
+
+class QWidget;
+
+// The operator port with real dialogs: message boxes and the folder picker, parented to the window.
+class OperatorDialogs final : public OperatorPort {
+public:
+    explicit OperatorDialogs(QWidget *parent = nullptr);
+
+    void showInformation(const QString &text) override;
+    void showError(const QString &text) override;
+    bool askYesNo(const QString &text) override;
+    QString pickFolder(const QString &title, const QString &startFolder) override;
+    void processPendingEvents() override;
+
+private:
+    QWidget *parent_;
+};
