@@ -5,36 +5,29 @@ struct SettingsFile::Document {};
 
 SettingsFile::SettingsFile(QString path)
     : path_(std::move(path))
-    , document_(std::make_unique<Document>())
-{
-}
+    , document_(std::make_unique<Document>()) {}
 
 SettingsFile::~SettingsFile() = default;
 
-QString SettingsFile::LoadSettingsFile()
-{
+QString SettingsFile::LoadSettingsFile() {
     return {};
 }
 
-void SettingsFile::RestoreSettings(Settings &, WindowPlacement &)
-{
+void SettingsFile::RestoreSettings(Settings &, WindowPlacement &) {
     restored_ = true;
     saved_ = false;
 }
 
-void SettingsFile::SaveSettings(const Settings &, const WindowPlacement &)
-{
+void SettingsFile::SaveSettings(const Settings &, const WindowPlacement &) {
     saved_ = true;
 }
 
 void SettingsFile::FlushSettingsFile() {}
 
-bool SettingsFile::restored() const
-{
+bool SettingsFile::restored() const {
     return restored_;
 }
 
-bool SettingsFile::saved() const
-{
+bool SettingsFile::saved() const {
     return saved_;
 }
