@@ -130,9 +130,7 @@ void InboxPoller::processEntry(const QFileInfo &entry) {
 // order is lost; a file that cannot be deleted is remembered, so it is not booked again every scan.
 bool InboxPoller::takeOutOfInbox(const QString &path, const QString &name,
                                  const InboxFileReader::Result &file) {
-    const UndeletedFiles::Fingerprint fingerprint =
-        UndeletedFiles::fingerprint(file.size, file.modifiedMs, file.content);
-    if (undeleted_.contains(path, fingerprint)) {
+    if (undeleted_.contains(path, file.size, file.modifiedMs, file.content)) {
         if (QFile::remove(path))
             undeleted_.forget(path);
         return false;
@@ -151,7 +149,7 @@ bool InboxPoller::takeOutOfInbox(const QString &path, const QString &name,
 
     QFile inboxFile(path);
     if (!inboxFile.remove()) {
-        undeleted_.remember(path, fingerprint);
+        undeleted_.remember(path, file.size, file.modifiedMs, file.content);
         logError(
             QStringLiteral("Kan bestand %1 niet verwijderen (%2); het wordt niet opnieuw verwerkt zolang het "
                            "niet verandert")
