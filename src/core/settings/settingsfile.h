@@ -13,7 +13,7 @@ class Settings;
 struct WindowPlacement {
     int flags = 0;
     int pixelsPerInch = 96;
-    QSize screen;                                // primary screen in pixels, for the screen suffix
+    QSize screen;                                 // primary screen in pixels, for the screen suffix
     std::array<int, 4> minMaxPos{-1, -1, -1, -1}; // minimized x, y, maximized x, y
     std::array<int, 4> normPos{0, 0, 0, 0};       // normal rectangle: left, top, right, bottom
 };
