@@ -61,14 +61,6 @@ void moveAside(const QString &path, const QString &target) {
         throw RvxError(QStringLiteral("hernoemen mislukt: %1").arg(file.errorString()));
 }
 
-void restoreText(pugi::xml_node entry, Settings &settings, Setting setting) {
-    settings.setText(setting, elementText(entry));
-}
-
-void restoreFlag(pugi::xml_node entry, Settings &settings, Setting setting) {
-    settings.setFlag(setting, flagFromText(elementText(entry)));
-}
-
 // The entry with the current screen's suffix when there is one, else the one without.
 pugi::xml_node placementEntry(pugi::xml_node section, const QString &base, QSize screen) {
     if (pugi::xml_node suffixed = childElement(section, screenElementName(base, screen)))
@@ -171,9 +163,9 @@ void SettingsFile::RestoreSettings(Settings &settings, WindowPlacement &placemen
         if (!entry)
             continue;
         if (definitionOf(setting).kind == SettingKind::Flag)
-            restoreFlag(entry, settings, setting);
+            settings.setFlag(setting, flagFromText(elementText(entry)));
         else
-            restoreText(entry, settings, setting);
+            settings.setText(setting, elementText(entry));
     }
 }
 
@@ -204,12 +196,14 @@ void SettingsFile::SaveSettings(const Settings &settings, const WindowPlacement 
 }
 
 void SettingsFile::FlushSettingsFile() {
-    if (document_->leaveFileAlone)
+    // Marked read-only during the run counts as well: the rename below would replace it all the same.
+    const QFileInfo file(path_);
+    if (document_->leaveFileAlone || (file.exists() && isMarkedReadOnly(file)))
         return;
     if (!document_->xml.document_element())
         document_->xml.append_child(rootName.toUtf8().constData());
     try {
-        const QString folder = QFileInfo(path_).absolutePath();
+        const QString folder = file.absolutePath();
         if (!QDir().mkpath(folder))
             throw RvxError(QStringLiteral("Kan map %1 niet aanmaken").arg(QDir::toNativeSeparators(folder)));
         writePrivateFileAtomically(path_, writeSettingsXml(document_->xml));

@@ -128,8 +128,10 @@ private slots:
     void readOnlyFileIsNeverChanged();
     void brokenFileIsMovedAside_data();
     void brokenFileIsMovedAside();
-    void brokenReadOnlyFileStaysWhereItIs();
-    void failedWriteIsSilentAndKeepsTheOldFile();
+    void unusableFileIsLeftAlone_data();
+    void unusableFileIsLeftAlone();
+    void fileMadeReadOnlyDuringTheRunIsNotReplaced();
+    void failedWriteIsSilent();
 };
 
 void TestSettingsFile::firstRunWritesTheDefaultsInTheirOrder() {
@@ -489,31 +491,55 @@ void TestSettingsFile::brokenFileIsMovedAside() {
     QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml.defect")), content);
 }
 
-void TestSettingsFile::brokenReadOnlyFileStaysWhereItIs() {
+void TestSettingsFile::unusableFileIsLeftAlone_data() {
+    QTest::addColumn<QString>("blocker"); // what stands in the place of the file
+
+    QTest::newRow("broken and read-only") << QStringLiteral("read-only");
+    QTest::newRow("a folder of that name") << QStringLiteral("folder");
+}
+
+void TestSettingsFile::unusableFileIsLeftAlone() {
+    QFETCH(QString, blocker);
     const TestFolder folder;
+    const QString path = folder.path(QStringLiteral("DravelRVX.xml"));
+    const QString inside =
+        blocker == u"folder" ? QStringLiteral("DravelRVX.xml/binnen") : QStringLiteral("DravelRVX.xml");
     const QByteArray content = "<Configuration>";
-    const QString path = folder.write(QStringLiteral("DravelRVX.xml"), content);
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    folder.write(inside, content);
+    if (blocker == u"read-only")
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
 
     const QString message = runOnce(path);
     QVERIFY2(message.contains(QStringLiteral("blijft ongewijzigd")), qPrintable(message));
-    QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml")), content);
+    QCOMPARE(folder.read(inside), content);
     QVERIFY(!folder.exists(QStringLiteral("DravelRVX.xml.defect")));
 }
 
-void TestSettingsFile::failedWriteIsSilentAndKeepsTheOldFile() {
+void TestSettingsFile::fileMadeReadOnlyDuringTheRunIsNotReplaced() {
+    const TestFolder folder;
+    const QString path = folder.path(QStringLiteral("DravelRVX.xml"));
+    runOnce(path);
+    const QByteArray before = folder.read(QStringLiteral("DravelRVX.xml"));
+
+    SettingsFile file(path);
+    QCOMPARE(file.LoadSettingsFile(), QString());
+    Settings settings;
+    WindowPlacement placement = fullHdPlacement();
+    file.RestoreSettings(settings, placement);
+    settings.setText(Setting::xLoginServer, QStringLiteral("andere-server"));
+    file.SaveSettings(settings, placement);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    file.FlushSettingsFile();
+    QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml")), before);
+}
+
+void TestSettingsFile::failedWriteIsSilent() {
     const TestFolder folder;
     // A file where the program folder should be: the folder cannot be made and nothing can be written.
     folder.write(QStringLiteral("program"), "geen map");
     const QString path = folder.path(QStringLiteral("program/DravelRVX.xml"));
     QCOMPARE(runOnce(path), QString());
     QCOMPARE(folder.read(QStringLiteral("program")), QByteArray("geen map"));
-
-    // A target that cannot be replaced (a folder of that name) leaves it as it was.
-    const QString blocked = folder.mkdir(QStringLiteral("blocked/DravelRVX.xml"));
-    folder.write(QStringLiteral("blocked/DravelRVX.xml/binnen"), "blijft");
-    runOnce(blocked);
-    QCOMPARE(folder.read(QStringLiteral("blocked/DravelRVX.xml/binnen")), QByteArray("blijft"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
