@@ -42,7 +42,9 @@ bool isMarkedReadOnly(const QFileInfo &file) {
 
 QByteArray readWholeFile(const QString &path) {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (QFileInfo(path).isDir())
+        throw RvxError(QStringLiteral("het is een map"));
+    if (!file.open(QIODevice::ReadOnly))
         throw RvxError(QStringLiteral("kan niet worden gelezen: %1").arg(file.errorString()));
     if (file.size() > largestReadableFile)
         throw RvxError(QStringLiteral("het bestand is groter dan %1 MB").arg(largestReadableFile >> 20));
@@ -116,30 +118,38 @@ QString SettingsFile::LoadSettingsFile() {
     const bool readOnly = isMarkedReadOnly(file);
     document_->frozen = readOnly;
     document_->leaveFileAlone = readOnly;
-    QString problem;
+    QByteArray bytes;
     try {
-        readSettingsXml(readWholeFile(path_), document_->xml);
+        bytes = readWholeFile(path_);
+    } catch (const RvxError &error) {
+        return leaveFileAlone(error.message());
+    }
+    try {
+        readSettingsXml(bytes, document_->xml);
         return {};
     } catch (const RvxError &error) {
-        problem = error.message();
+        return readOnly ? leaveFileAlone(error.message()) : setFileAside(error.message());
     }
-    const QString shownPath = QDir::toNativeSeparators(path_);
+}
+
+QString SettingsFile::setFileAside(const QString &problem) {
     const QString defectPath = path_ + QStringLiteral(".defect");
-    if (!readOnly && QFileInfo(path_).isFile()) {
-        try {
-            moveAside(path_, defectPath);
-            return QStringLiteral("Instellingenbestand %1 is onbruikbaar (%2) en is bewaard als %3; de "
-                                  "standaardinstellingen worden gebruikt. Controleer de instellingen.")
-                .arg(shownPath, problem, QDir::toNativeSeparators(defectPath));
-        } catch (const RvxError &error) {
-            problem += QStringLiteral("; ") + error.message();
-        }
+    try {
+        moveAside(path_, defectPath);
+    } catch (const RvxError &error) {
+        return leaveFileAlone(problem + QStringLiteral("; ") + error.message());
     }
+    return QStringLiteral("Instellingenbestand %1 is onbruikbaar (%2) en is bewaard als %3; de "
+                          "standaardinstellingen worden gebruikt. Controleer de instellingen.")
+        .arg(QDir::toNativeSeparators(path_), problem, QDir::toNativeSeparators(defectPath));
+}
+
+QString SettingsFile::leaveFileAlone(const QString &problem) {
     document_->leaveFileAlone = true;
     return QStringLiteral(
                "Instellingenbestand %1 is onbruikbaar (%2); de standaardinstellingen worden gebruikt "
                "en het bestand blijft ongewijzigd. Controleer het bestand.")
-        .arg(shownPath, problem);
+        .arg(QDir::toNativeSeparators(path_), problem);
 }
 
 void SettingsFile::RestoreSettings(Settings &settings, WindowPlacement &placement) {

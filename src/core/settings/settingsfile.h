@@ -44,6 +44,10 @@ public:
     bool saved() const;
 
 private:
+    // Both return the message for the log.
+    QString setFileAside(const QString &problem);
+    QString leaveFileAlone(const QString &problem);
+
     struct Document;
     QString path_;
     std::unique_ptr<Document> document_;

@@ -30,6 +30,35 @@ void decodeValues(pugi::xml_node node) {
     }
 }
 
+QString whatIsWrong(const pugi::xml_parse_result &result) {
+    switch (result.status) {
+    case pugi::status_no_document_element:
+        return QStringLiteral("geen hoofdelement");
+    case pugi::status_end_element_mismatch:
+        return QStringLiteral("eindtag hoort niet bij begintag");
+    case pugi::status_bad_start_element:
+        return QStringLiteral("ongeldige begintag");
+    case pugi::status_bad_end_element:
+        return QStringLiteral("ongeldige eindtag");
+    case pugi::status_bad_attribute:
+        return QStringLiteral("ongeldig attribuut");
+    case pugi::status_bad_pcdata:
+        return QStringLiteral("ongeldige tekst");
+    case pugi::status_bad_comment:
+        return QStringLiteral("ongeldig commentaar");
+    case pugi::status_bad_cdata:
+        return QStringLiteral("ongeldige CDATA");
+    case pugi::status_bad_pi:
+        return QStringLiteral("ongeldige verwerkingsinstructie");
+    case pugi::status_bad_doctype:
+        return QStringLiteral("ongeldige DOCTYPE");
+    case pugi::status_unrecognized_tag:
+        return QStringLiteral("onbekende tag");
+    default:
+        return QString::fromUtf8(result.description());
+    }
+}
+
 int lineAt(const QByteArray &text, qsizetype offset) {
     return int(text.first(qBound(qsizetype(0), offset, text.size())).count('\n')) + 1;
 }
@@ -50,7 +79,7 @@ void readSettingsXml(QByteArrayView bytes, pugi::xml_document &document) {
         document.reset();
         throw RvxError(QStringLiteral("geen geldige XML op regel %1: %2")
                            .arg(lineAt(utf8, qsizetype(result.offset)))
-                           .arg(QString::fromUtf8(result.description())));
+                           .arg(whatIsWrong(result)));
     }
     decodeValues(document);
 }

@@ -458,17 +458,22 @@ void TestSettingsFile::readOnlyFileIsNeverChanged() {
 
 void TestSettingsFile::brokenFileIsMovedAside_data() {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("problem"); // what the log line names
 
     const QByteArray whole = fileWithEntries({entry("xLoginServer_Text", "server")});
-    QTest::newRow("cut off") << whole.first(whole.size() - 20);
-    QTest::newRow("not XML") << QByteArray("[Hoofdscherm]\r\nxLoginServer=server\r\n");
-    QTest::newRow("NUL byte") << QByteArray(whole).replace("server", QByteArray("ser\0ver", 7));
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("mismatched") << QByteArray("<Configuration><Hoofdscherm></Configuration>");
+    QTest::newRow("cut off") << whole.first(whole.size() - 20) << QStringLiteral("regel 5");
+    QTest::newRow("not XML") << QByteArray("[Hoofdscherm]\r\nxLoginServer=server\r\n")
+                             << QStringLiteral("geen hoofdelement");
+    QTest::newRow("NUL byte") << QByteArray(whole).replace("server", QByteArray("ser\0ver", 7))
+                              << QStringLiteral("NUL");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("geen hoofdelement");
+    QTest::newRow("mismatched") << QByteArray("<Configuration>\r\n<Hoofdscherm>\r\n</Configuration>")
+                                << QStringLiteral("regel 3: eindtag hoort niet bij begintag");
 }
 
 void TestSettingsFile::brokenFileIsMovedAside() {
     QFETCH(QByteArray, content);
+    QFETCH(QString, problem);
     const TestFolder folder;
     const QString path = folder.write(QStringLiteral("DravelRVX.xml"), content);
     // An older copy set aside before is replaced by this one.
@@ -477,7 +482,7 @@ void TestSettingsFile::brokenFileIsMovedAside() {
     SettingsFile file(path);
     const QString message = file.LoadSettingsFile();
     QVERIFY2(message.contains(QStringLiteral("DravelRVX.xml.defect")), qPrintable(message));
-    QVERIFY(message.startsWith(QStringLiteral("Instellingenbestand ")));
+    QVERIFY2(message.contains(problem), qPrintable(message));
     QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml.defect")), content);
     QVERIFY(!folder.exists(QStringLiteral("DravelRVX.xml")));
 
