@@ -19,16 +19,26 @@ QByteArray decodedUtf8(const char *value) {
     return xmlentities::decodeOnce(QString::fromUtf8(value)).toUtf8();
 }
 
-void decodeValues(pugi::xml_node node) {
-    for (pugi::xml_attribute attribute : node.attributes())
-        attribute.set_value(decodedUtf8(attribute.value()).constData());
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_pcdata)
-            child.set_value(decodedUtf8(child.value()).constData());
-        else
-            decodeValues(child);
+// A settings file is three levels deep. The limit keeps the writer, which recurses, off the end of the
+// stack on a hostile file; the walk itself is iterative.
+constexpr int deepestNesting = 64;
+
+class ValueDecoder : public pugi::xml_tree_walker {
+public:
+    bool tooDeep = false;
+
+    bool for_each(pugi::xml_node &node) override {
+        if (depth() >= deepestNesting) {
+            tooDeep = true;
+            return false;
+        }
+        for (pugi::xml_attribute attribute : node.attributes())
+            attribute.set_value(decodedUtf8(attribute.value()).constData());
+        if (node.type() == pugi::node_pcdata)
+            node.set_value(decodedUtf8(node.value()).constData());
+        return true;
     }
-}
+};
 
 QString whatIsWrong(const pugi::xml_parse_result &result) {
     switch (result.status) {
@@ -81,5 +91,10 @@ void readSettingsXml(QByteArrayView bytes, pugi::xml_document &document) {
                            .arg(lineAt(utf8, qsizetype(result.offset)))
                            .arg(whatIsWrong(result)));
     }
-    decodeValues(document);
+    ValueDecoder decoder;
+    document.traverse(decoder);
+    if (decoder.tooDeep) {
+        document.reset();
+        throw RvxError(QStringLiteral("meer dan %1 niveaus diep").arg(deepestNesting));
+    }
 }

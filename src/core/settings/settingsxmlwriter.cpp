@@ -50,14 +50,17 @@ private:
             endLine();
             break;
         case pugi::node_pcdata:
-        case pugi::node_cdata:
-            // Text beside child elements: its own line, unless it only indented the children.
-            if (!text(node.value()).trimmed().isEmpty()) {
+        case pugi::node_cdata: {
+            // Text beside child elements goes on its own line without the blanks around it, which are
+            // the layout's; kept, they would grow by a line break and an indentation at every run.
+            const QString content = text(node.value()).trimmed();
+            if (!content.isEmpty()) {
                 indent(depth);
-                out_ += withCrLf(xmlentities::escape(text(node.value())));
+                out_ += withCrLf(xmlentities::escape(content));
                 endLine();
             }
             break;
+        }
         default:
             break;
         }

@@ -118,6 +118,8 @@ private slots:
     void referencesAreDecodedOnce();
     void fileIsReadAsWindows1252WhateverItDeclares();
     void unknownContentStaysInPlace();
+    void handEditedFileSettlesAfterOneRun_data();
+    void handEditedFileSettlesAfterOneRun();
     void flagWords_data();
     void flagWords();
     void missingEntryKeepsItsDefault();
@@ -303,6 +305,31 @@ void TestSettingsFile::unknownContentStaysInPlace() {
     QCOMPARE(written.count("<RVX_Bus_Text>"), 1);
 }
 
+void TestSettingsFile::handEditedFileSettlesAfterOneRun_data() {
+    QTest::addColumn<QByteArray>("content"); // put into the section
+
+    QTest::newRow("comments") << QByteArray("<!-- a - b --><!---->");
+    QTest::newRow("processing instructions") << QByteArray("<?doel gegevens?><?leeg?>");
+    QTest::newRow("CDATA") << QByteArray("<x><![CDATA[<&>]]></x>");
+    QTest::newRow("mixed content") << QByteArray("<x>tekst<y/>meer</x>");
+    QTest::newRow("attribute entities") << QByteArray("<x a=\"&quot;'&lt;&#x20AC;\" b='\"'/>");
+    QTest::newRow("blanks and lines") << QByteArray("<x> </x><y>a\r\nb</y><z>\r\n</z>");
+    QTest::newRow("code page name") << QByteArray("<naam\x80\xE9>w</naam\x80\xE9>");
+    QTest::newRow("references") << QByteArray("<x>&#x1F600;&#65;&amp;&foo</x>");
+    QTest::newRow("control character") << QByteArray("<x>a\x01b</x>");
+}
+
+void TestSettingsFile::handEditedFileSettlesAfterOneRun() {
+    QFETCH(QByteArray, content);
+    const TestFolder folder;
+    const QString path = folder.write(QStringLiteral("DravelRVX.xml"), fileWithEntries({content}));
+    QCOMPARE(runOnce(path), QString());
+    const QByteArray first = folder.read(QStringLiteral("DravelRVX.xml"));
+    // What the bridge wrote reads back, and the next run writes it unchanged.
+    QCOMPARE(runOnce(path), QString());
+    QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml")), first);
+}
+
 void TestSettingsFile::flagWords_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<bool>("on");
@@ -469,6 +496,9 @@ void TestSettingsFile::brokenFileIsMovedAside_data() {
     QTest::newRow("empty") << QByteArray() << QStringLiteral("geen hoofdelement");
     QTest::newRow("mismatched") << QByteArray("<Configuration>\r\n<Hoofdscherm>\r\n</Configuration>")
                                 << QStringLiteral("regel 3: eindtag hoort niet bij begintag");
+    QTest::newRow("nested too deep") << QByteArray("<a>").repeated(100000) +
+                                            QByteArray("</a>").repeated(100000)
+                                     << QStringLiteral("niveaus diep");
 }
 
 void TestSettingsFile::brokenFileIsMovedAside() {
