@@ -66,12 +66,14 @@ std::optional<DecodedReference> characterReference(QStringView text) {
 }
 
 void appendCodePoint(QString &out, char32_t code) {
-    // A surrogate code stays a single UTF-16 unit: files that referenced both halves of a pair one by
-    // one decode back into the pair.
-    if (code >= 0xD800 && code <= 0xDFFF)
+    // Not QString::fromUcs4, which drops U+FEFF as a byte-order mark. A surrogate code stays a single
+    // UTF-16 unit: files that referenced both halves of a pair one by one decode back into the pair.
+    if (QChar::requiresSurrogates(code)) {
+        out.append(QChar(QChar::highSurrogate(code)));
+        out.append(QChar(QChar::lowSurrogate(code)));
+    } else {
         out.append(QChar(char16_t(code)));
-    else
-        out.append(QString::fromUcs4(&code, 1));
+    }
 }
 
 void appendReference(QString &out, char32_t code) {

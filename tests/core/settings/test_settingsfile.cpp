@@ -208,6 +208,7 @@ void TestSettingsFile::valuesAreEscapedAndComeBack_data() {
     QTest::newRow("latin-1 stays one byte") << QStringLiteral("caf\u00E9") << QByteArray("caf\xE9");
     QTest::newRow("below the euro, code page") << QStringLiteral("\u2018q\u2019") << QByteArray("\x91q\x92");
     QTest::newRow("outside the code page") << QStringLiteral("\u03A9") << QByteArray("&#x3A9;");
+    QTest::newRow("byte-order mark character") << QStringLiteral("a\uFEFFb") << QByteArray("a&#xFEFF;b");
     QTest::newRow("outside the BMP") << QStringLiteral("x\U0001F600") << QByteArray("x&#x1F600;");
     QTest::newRow("reference text") << QStringLiteral("&amp;") << QByteArray("&amp;amp;");
     QTest::newRow("blanks only") << QStringLiteral(" ") << QByteArray(" ");
