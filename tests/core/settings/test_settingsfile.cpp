@@ -453,9 +453,13 @@ void TestSettingsFile::markersAndTheSaveBeforeRestore() {
     QVERIFY(!file.saved());
     verifyEverySettingChanged(settings);
 
+    const QByteArray onDisk = folder.read(QStringLiteral("DravelRVX.xml"));
+    settings.setText(Setting::xRVXInkomend, QStringLiteral("/nieuw"));
     file.SaveSettings(settings, placement);
     QVERIFY(file.saved());
     QVERIFY(file.restored());
+    // Saving (hiding to the tray) does not touch the disk: a process killed now leaves the file as it was.
+    QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml")), onDisk);
 }
 
 void TestSettingsFile::readOnlyFileIsNeverChanged() {
