@@ -9,7 +9,12 @@ namespace {
 class SettingsXmlWriter {
 public:
     QString write(const pugi::xml_document &document) {
-        writeDeclaration(document.child("xml"));
+        pugi::xml_node declaration;
+        for (pugi::xml_node node : document.children()) {
+            if (node.type() == pugi::node_declaration && !declaration)
+                declaration = node;
+        }
+        writeDeclaration(declaration);
         for (pugi::xml_node node : document.children()) {
             if (node.type() != pugi::node_declaration)
                 writeNode(node, 0);
