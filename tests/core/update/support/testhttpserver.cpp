@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -14,6 +15,15 @@ namespace {
 QByteArray header(int code, const QByteArray &reason, const QByteArray &extra) {
     return "HTTP/1.1 " + QByteArray::number(code) + ' ' + reason + "\r\nServer: rvx-test\r\n" + extra +
            "\r\n";
+}
+
+void runOpenssl(const QStringList &arguments) {
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"), arguments);
+    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0)
+        qFatal("openssl %s failed: %s", qPrintable(arguments.join(u' ')), openssl.readAll().constData());
 }
 
 } // namespace
@@ -153,8 +163,7 @@ TestCertificates::TestCertificates(const QString &folder)
                                    QStringLiteral("basicConstraints=critical,CA:TRUE"),
                                    QStringLiteral("-addext"),
                                    QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")};
-    if (QProcess::execute(QStringLiteral("openssl"), arguments) != 0)
-        qFatal("openssl could not make the test authority");
+    runOpenssl(arguments);
     authority_ = QSslCertificate::fromPath(folder + QStringLiteral("/ca.crt")).value(0);
 }
 
@@ -193,9 +202,8 @@ QPair<QSslCertificate, QSslKey> TestCertificates::serverCertificate(const QStrin
                               extensions.fileName(),
                               QStringLiteral("-out"),
                               base + QStringLiteral(".crt")};
-    if (QProcess::execute(QStringLiteral("openssl"), request) != 0 ||
-        QProcess::execute(QStringLiteral("openssl"), sign) != 0)
-        qFatal("openssl could not make a server certificate");
+    runOpenssl(request);
+    runOpenssl(sign);
     QFile keyFile(base + QStringLiteral(".key"));
     if (!keyFile.open(QIODevice::ReadOnly))
         qFatal("missing server key");
