@@ -3,6 +3,7 @@
 #include "httprequest.h"
 #include "httpresponse.h"
 
+#include <QIODevice>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <QStringList>
 #include <QTimer>
 
-class QIODevice;
 class QSslSocket;
 
 // A small HTTP/1.0 client for the update: GET into a stream, HEAD for the size, an optional proxy,

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class HttpClient;
+
+// The text after the last "/" of a URL; the whole URL when it has no "/", empty when it ends in "/". A
+// query after the last "/" stays in the name.
+QString fileNameFromUrl(const QString &url);
+
+// The size announced by the first header line whose lower-case form begins with "content-length: ".
+// Blanks before the number are skipped; anything else around it, or a value above 2147483647, gives 0, as
+// does a header without such a line. Later lines are not looked at.
+qint32 contentLengthFromHeader(const QStringList &headerLines);
+
+// Asks the server with HEAD for the size of the client's URL. Any failure gives 0, without a message.
+qint32 getRemoteFileSize(HttpClient &client);
