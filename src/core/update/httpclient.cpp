@@ -149,6 +149,7 @@ void HttpClient::waitUntilDone() {
     const QPointer<HttpClient> self(this);
     QEventLoop loop;
     connect(this, &HttpClient::requestDone, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit); // a handler may delete the client
     loop.exec();
     if (!self)
         throw HttpError(404, abortedReason);

@@ -4,6 +4,7 @@
 #include "update/httperror.h"
 
 #include <QBuffer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <optional>
@@ -34,6 +35,8 @@ private slots:
     void https();
     void httpsRedirectToHttpIsRefused();
     void httpsThroughRealProxy();
+    void httpsToPlainServerFails();
+    void clientDeletedDuringItsWait();
 
 private:
     struct Result {
@@ -480,6 +483,35 @@ void TestHttpClient::httpsThroughRealProxy() {
     QVERIFY(result.body == pattern(100000));
     // Inside the tunnel the request names only the path.
     QVERIFY(server.requests().value(0).startsWith("GET /setup.exe HTTP/1.0\r\n"));
+}
+
+void TestHttpClient::httpsToPlainServerFails() {
+    // A plain server answers the TLS greeting with an HTTP error page.
+    QTcpServer plain;
+    QVERIFY(plain.listen(QHostAddress::LocalHost, 0));
+    connect(&plain, &QTcpServer::newConnection, this, [&plain] {
+        QTcpSocket *socket = plain.nextPendingConnection();
+        connect(socket, &QIODevice::readyRead, socket, [socket] {
+            socket->readAll();
+            socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+            socket->disconnectFromHost();
+        });
+    });
+    HttpClient client(QStringLiteral("HttpCli1"));
+    const Result result = fetch(client, QStringLiteral("https://127.0.0.1:%1/f").arg(plain.serverPort()));
+    QCOMPARE(result.errorCode.value_or(0), 404);
+    QVERIFY2(result.errorText.startsWith(u"TLS handshake failed: "), qPrintable(result.errorText));
+    QVERIFY(result.body.isEmpty());
+}
+
+void TestHttpClient::clientDeletedDuringItsWait() {
+    TestHttpServer server;
+    QVERIFY(server.start());
+    server.serve("/slow", TestReply::slow(pattern(300), 3, 30));
+    auto *client = new HttpClient(QStringLiteral("HttpCli1"));
+    connect(client, &HttpClient::docData, client, [client] { delete client; });
+    client->setUrl(server.url(QStringLiteral("/slow")));
+    QVERIFY_THROWS_EXCEPTION(HttpError, client->get());
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)
