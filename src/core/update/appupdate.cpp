@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 namespace {
@@ -29,10 +30,15 @@ struct Fetched {
 };
 
 Fetched fetchText(HttpClient &client, const QString &url) {
-    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("AUXXXXXX")));
+    // Without a usable temporary folder Qt would fall back to the current folder; that is no place for it.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw RvxError(
+            QStringLiteral("De tijdelijke map bestaat niet; de update kan niet worden gecontroleerd."));
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("AUXXXXXX")));
     if (!file.open())
-        throw RvxError(QStringLiteral("Kan geen tijdelijk bestand aanmaken in %1: %2")
-                           .arg(QDir::toNativeSeparators(QDir::tempPath()), file.errorString()));
+        throw RvxError(QStringLiteral("Kan geen tijdelijk bestand aanmaken in de tijdelijke map \"%1\": %2")
+                           .arg(QDir::toNativeSeparators(folder), file.errorString()));
     struct Detach {
         HttpClient &client;
         ~Detach() { client.setReceiveStream(nullptr); }

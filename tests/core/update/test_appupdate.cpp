@@ -1,4 +1,5 @@
 #include "fakeoperator.h"
+#include "platform/rvxerror.h"
 #include "testfolder.h"
 #include "testhttpserver.h"
 #include "update/appupdate.h"
@@ -37,6 +38,7 @@ private slots:
     void releaseNotes_data();
     void releaseNotes();
     void manifestOverHttps();
+    void noTemporaryFileEndsTheCheck();
     void backupBeforeEveryCheck();
     void configuredAddressesUseHttps();
 
@@ -208,6 +210,23 @@ void TestAppUpdate::manifestOverHttps() {
     trusting.addCaCertificates({certificates.authority()});
     QVERIFY(trusting.checkForUpdate(false));
     QCOMPARE(temporaryFiles(), QStringList());
+}
+
+void TestAppUpdate::noTemporaryFileEndsTheCheck() {
+    TestHttpServer server;
+    QVERIFY(server.start());
+    server.serve("/Updates.txt", TestReply::withBody("[test_appupdate]\nVersion=9.0.0.5\n"));
+    FakeOperator person;
+    RecordingNotifier notifier;
+    AppUpdateSettings settings;
+    settings.updateFileUrl = server.url(QStringLiteral("/Updates.txt"));
+    AppUpdate update(person, notifier, settings);
+    qputenv("TMPDIR", QFile::encodeName(folder_.path(QStringLiteral("no such folder"))));
+    QVERIFY_THROWS_EXCEPTION(RvxError, update.checkForUpdate(false));
+    qputenv("TMPDIR", QFile::encodeName(temporaryFolder_));
+    QVERIFY(server.requests().isEmpty());
+    QCOMPARE(person.shown, QStringList());
+    QVERIFY(notifier.offers.isEmpty());
 }
 
 void TestAppUpdate::backupBeforeEveryCheck() {

@@ -46,6 +46,8 @@ private:
     };
     // A GET into a buffer; a failure is caught and kept.
     static Result fetch(HttpClient &client, const QString &url);
+    // The same from a server of its own that answers with the reply.
+    static Result fetchReply(HttpClient &client, const TestReply &reply);
 
     TestFolder folder_;
     std::optional<TestCertificates> certificates_;
@@ -80,6 +82,14 @@ TestHttpClient::Result TestHttpClient::fetch(HttpClient &client, const QString &
     }
     client.setReceiveStream(nullptr);
     return result;
+}
+
+TestHttpClient::Result TestHttpClient::fetchReply(HttpClient &client, const TestReply &reply) {
+    TestHttpServer server;
+    if (!server.start())
+        return {404, QStringLiteral("test server did not start"), {}};
+    server.serve("/f", reply);
+    return fetch(client, server.url(QStringLiteral("/f")));
 }
 
 void TestHttpClient::requestOnTheWire() {
@@ -117,9 +127,6 @@ void TestHttpClient::bodies_data() {
 void TestHttpClient::bodies() {
     QFETCH(TestReply, reply);
     QFETCH(QByteArray, body);
-    TestHttpServer server;
-    QVERIFY(server.start());
-    server.serve("/f", reply);
     HttpClient client(QStringLiteral("HttpCli1"));
     qint64 blockTotal = 0;
     bool countsKeptUp = true;
@@ -127,7 +134,7 @@ void TestHttpClient::bodies() {
         blockTotal += block.size();
         countsKeptUp = countsKeptUp && client.receivedCount() == blockTotal;
     });
-    const Result result = fetch(client, server.url(QStringLiteral("/f")));
+    const Result result = fetchReply(client, reply);
     QCOMPARE(result.errorText, QString());
     QCOMPARE(result.body.size(), body.size());
     QVERIFY(result.body == body);
@@ -167,11 +174,8 @@ void TestHttpClient::statusOutcome() {
     QFETCH(int, errorCode);
     QFETCH(QString, reason);
     QFETCH(QByteArray, body);
-    TestHttpServer server;
-    QVERIFY(server.start());
-    server.serve("/f", reply);
     HttpClient client(QStringLiteral("HttpCli1"));
-    const Result result = fetch(client, server.url(QStringLiteral("/f")));
+    const Result result = fetchReply(client, reply);
     QCOMPARE(result.errorCode.value_or(0), errorCode);
     if (errorCode)
         QCOMPARE(result.errorText, reason);
