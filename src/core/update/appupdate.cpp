@@ -18,10 +18,6 @@ namespace {
 const QString noNewVersionText = QStringLiteral("Er is geen nieuwe versie beschikbaar.");
 const QString openWebsiteText = QStringLiteral("Wenst u de website te openen?");
 
-QString failureLine(const HttpError &error) {
-    return QStringLiteral("Mislukt: %1 %2").arg(error.statusCode()).arg(error.reasonPhrase());
-}
-
 // Fetches one URL into a new "AU" file in the user's temporary folder and gives its text. The file is
 // deleted in every case. An HTTP failure gives the failure line instead of the text.
 struct Fetched {
@@ -48,7 +44,7 @@ Fetched fetchText(HttpClient &client, const QString &url) {
     try {
         client.get();
     } catch (const HttpError &error) {
-        return {false, failureLine(error)};
+        return {false, error.failureLine()};
     }
     if (!file.flush() || !file.seek(0))
         return {true, QString()};

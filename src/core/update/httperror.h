@@ -12,6 +12,8 @@ public:
 
     int statusCode() const noexcept { return statusCode_; }
     const QString &reasonPhrase() const noexcept { return message(); }
+    // The line the update windows show for it: "Mislukt: 404 Not Found".
+    QString failureLine() const { return QStringLiteral("Mislukt: %1 %2").arg(statusCode_).arg(message()); }
 
 private:
     int statusCode_;

@@ -27,7 +27,9 @@ qint32 contentLengthFromHeader(const QStringList &headerLines) {
     return 0;
 }
 
-qint32 getRemoteFileSize(HttpClient &client) {
+qint32 getRemoteFileSize(HttpClient &client, const std::function<void(const QString &)> &showStatus) {
+    if (showStatus)
+        showStatus(QStringLiteral("Zoek naar bestandsinformatie"));
     try {
         client.head();
     } catch (const RvxError &) {

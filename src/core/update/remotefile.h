@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class HttpClient;
 
 // The text after the last "/" of a URL; the whole URL when it has no "/", empty when it ends in "/". A
@@ -15,4 +17,6 @@ QString fileNameFromUrl(const QString &url);
 qint32 contentLengthFromHeader(const QStringList &headerLines);
 
 // Asks the server with HEAD for the size of the client's URL. Any failure gives 0, without a message.
-qint32 getRemoteFileSize(HttpClient &client);
+// Before it asks, it shows "Zoek naar bestandsinformatie" through `showStatus` (the download window's
+// status line).
+qint32 getRemoteFileSize(HttpClient &client, const std::function<void(const QString &)> &showStatus = {});

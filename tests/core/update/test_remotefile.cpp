@@ -57,7 +57,9 @@ void TestRemoteFile::sizeFromServer() {
     server.serve("/setup.exe", reply);
     HttpClient client(QStringLiteral("HttpCli1"));
     client.setUrl(server.url(QStringLiteral("/setup.exe")));
-    QCOMPARE(getRemoteFileSize(client), size);
+    QStringList statusLines;
+    QCOMPARE(getRemoteFileSize(client, [&](const QString &text) { statusLines.append(text); }), size);
+    QCOMPARE(statusLines, QStringList{QStringLiteral("Zoek naar bestandsinformatie")});
     QVERIFY(server.requests().value(0).startsWith("HEAD /setup.exe HTTP/1.0\r\n"));
 
     client.setUrl(QStringLiteral("http://127.0.0.1:1/setup.exe")); // nobody listens there
