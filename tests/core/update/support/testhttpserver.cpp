@@ -26,6 +26,17 @@ void runOpenssl(const QStringList &arguments) {
         qFatal("openssl %s failed: %s", qPrintable(arguments.join(u' ')), openssl.readAll().constData());
 }
 
+// A new P-256 key without a pass phrase, written to `keyPath`.
+QStringList newKeyArguments(const QString &keyPath) {
+    return {QStringLiteral("-newkey"),
+            QStringLiteral("ec"),
+            QStringLiteral("-pkeyopt"),
+            QStringLiteral("ec_paramgen_curve:prime256v1"),
+            QStringLiteral("-nodes"),
+            QStringLiteral("-keyout"),
+            keyPath};
+}
+
 } // namespace
 
 TestReply TestReply::withBody(const QByteArray &body, int code, const QByteArray &reason) {
@@ -144,26 +155,13 @@ void TestHttpServer::answer(QTcpSocket *socket, const TestReply &reply, qsizetyp
 
 TestCertificates::TestCertificates(const QString &folder)
     : folder_(folder) {
-    const QStringList arguments = {QStringLiteral("req"),
-                                   QStringLiteral("-x509"),
-                                   QStringLiteral("-newkey"),
-                                   QStringLiteral("ec"),
-                                   QStringLiteral("-pkeyopt"),
-                                   QStringLiteral("ec_paramgen_curve:prime256v1"),
-                                   QStringLiteral("-nodes"),
-                                   QStringLiteral("-keyout"),
-                                   folder + QStringLiteral("/ca.key"),
-                                   QStringLiteral("-out"),
-                                   folder + QStringLiteral("/ca.crt"),
-                                   QStringLiteral("-days"),
-                                   QStringLiteral("2"),
-                                   QStringLiteral("-subj"),
-                                   QStringLiteral("/CN=RVX Test CA"),
-                                   QStringLiteral("-addext"),
-                                   QStringLiteral("basicConstraints=critical,CA:TRUE"),
-                                   QStringLiteral("-addext"),
-                                   QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")};
-    runOpenssl(arguments);
+    runOpenssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} +
+               newKeyArguments(folder + QStringLiteral("/ca.key")) +
+               QStringList{QStringLiteral("-out"), folder + QStringLiteral("/ca.crt"),
+                           QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                           QStringLiteral("/CN=RVX Test CA"), QStringLiteral("-addext"),
+                           QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
+                           QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
     authority_ = QSslCertificate::fromPath(folder + QStringLiteral("/ca.crt")).value(0);
 }
 
@@ -175,18 +173,10 @@ QPair<QSslCertificate, QSslKey> TestCertificates::serverCertificate(const QStrin
         qFatal("cannot write the certificate extensions");
     extensions.write("subjectAltName=" + altNames.toLatin1() + "\nextendedKeyUsage=serverAuth\n");
     extensions.close();
-    const QStringList request = {QStringLiteral("req"),
-                                 QStringLiteral("-newkey"),
-                                 QStringLiteral("ec"),
-                                 QStringLiteral("-pkeyopt"),
-                                 QStringLiteral("ec_paramgen_curve:prime256v1"),
-                                 QStringLiteral("-nodes"),
-                                 QStringLiteral("-keyout"),
-                                 base + QStringLiteral(".key"),
-                                 QStringLiteral("-out"),
-                                 base + QStringLiteral(".csr"),
-                                 QStringLiteral("-subj"),
-                                 QStringLiteral("/CN=") + name};
+    const QStringList request = QStringList{QStringLiteral("req")} +
+                                newKeyArguments(base + QStringLiteral(".key")) +
+                                QStringList{QStringLiteral("-out"), base + QStringLiteral(".csr"),
+                                            QStringLiteral("-subj"), QStringLiteral("/CN=") + name};
     const QStringList sign = {QStringLiteral("x509"),
                               QStringLiteral("-req"),
                               QStringLiteral("-in"),
