@@ -322,9 +322,11 @@ bool HttpClient::deliver(const QByteArray &block) {
         return false;
     }
     receivedCount_ += block.size();
+    // A handler may abort the request, start another one or delete this client.
+    const QPointer<HttpClient> alive(this);
     const quint64 generation = generation_;
     emit docData(block);
-    return generation == generation_;
+    return alive && generation == generation_;
 }
 
 void HttpClient::finishResponse() {
@@ -337,8 +339,9 @@ void HttpClient::onSocketError() {
     const QAbstractSocket::SocketError error = socket_->error();
     if (error == QAbstractSocket::RemoteHostClosedError && phase_ == Phase::Receiving) {
         inbound_ += socket_->readAll();
+        const QPointer<HttpClient> alive(this);
         readResponse();
-        if (phase_ != Phase::Receiving)
+        if (!alive || phase_ != Phase::Receiving)
             return;
         parser_.connectionClosed();
         if (parser_.state() == HttpResponseParser::State::Complete)
@@ -382,6 +385,8 @@ void HttpClient::dropSocket() {
         return;
     socket_->disconnect(this);
     socket_->abort();
+    // Not deleted with the client: it may be in the middle of emitting the signal that led here.
+    socket_->setParent(nullptr);
     socket_->deleteLater();
     socket_ = nullptr;
 }

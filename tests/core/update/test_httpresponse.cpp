@@ -1,5 +1,6 @@
 #include "update/httpresponse.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using State = HttpResponseParser::State;
@@ -13,6 +14,7 @@ private slots:
     void statusLineAndHeader();
     void headerEndsBeforeTheBody();
     void oversizedHeaderFails();
+    void damagedResponsesAreHandled();
 };
 
 namespace {
@@ -173,6 +175,38 @@ void TestHttpResponse::oversizedHeaderFails() {
     }
     QCOMPARE(manyLines.state(), State::Failed);
     QCOMPARE(manyLines.errorText(), QStringLiteral("Response header too long"));
+}
+
+void TestHttpResponse::damagedResponsesAreHandled() {
+    // Valid answers with bytes changed, dropped or cut off, fed in random pieces: the reader must end in a
+    // clear state and never hand out more body than it was given.
+    const QList<QByteArray> samples = {"HTTP/1.1 200 OK\r\nTransfer-Encoding: "
+                                       "chunked\r\n\r\n5;a=b\r\nhello\r\n3\r\nabc\r\n0\r\nT: 1\r\n\r\n",
+                                       "HTTP/1.0 200 OK\r\nContent-Length: 11\r\nX: y\r\n\r\nhello world",
+                                       "HTTP/1.0 302 Found\r\nLocation: /a\r\n\r\nmoved"};
+    QRandomGenerator random(20261212);
+    for (int round = 0; round < 5000; ++round) {
+        QByteArray bytes = samples.at(round % samples.size());
+        const int changes = random.bounded(1, 4);
+        for (int i = 0; i < changes && !bytes.isEmpty(); ++i) {
+            const qsizetype at = random.bounded(bytes.size());
+            switch (random.bounded(3)) {
+            case 0:
+                bytes[at] = char(random.bounded(256));
+                break;
+            case 1:
+                bytes.remove(at, 1);
+                break;
+            default:
+                bytes.truncate(at);
+            }
+        }
+        HttpResponseParser parser(round % 7 == 0);
+        const Outcome outcome = feedInPieces(parser, bytes, random.bounded(1, 20), random.bounded(2) == 1);
+        QVERIFY(outcome.body.size() <= bytes.size());
+        QVERIFY(outcome.consumed <= bytes.size());
+        QCOMPARE(parser.state() == State::Failed, !parser.errorText().isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHttpResponse)
