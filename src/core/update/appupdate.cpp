@@ -69,6 +69,7 @@ bool AppUpdate::checkForUpdate(bool silent) {
     offer.hashType = settings_.hashType;
     offer.proxyAddress = settings_.proxyAddress;
     offer.proxyPort = settings_.proxyPort;
+    offer.caCertificates = caCertificates_;
 
     if (!settings_.updateFileUrl.isEmpty()) {
         const Fetched manifest = fetchText(client, settings_.updateFileUrl);

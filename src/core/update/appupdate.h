@@ -30,6 +30,8 @@ struct UpdateOffer {
     HashType hashType = HashType::None;
     QString proxyAddress;
     QString proxyPort;
+    // Trusted besides the system's authorities; the download client needs the same.
+    QList<QSslCertificate> caCertificates;
 
     bool canDownload() const { return !manifest.downloadFileUrl.isEmpty(); }
 };

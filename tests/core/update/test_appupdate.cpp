@@ -209,6 +209,7 @@ void TestAppUpdate::manifestOverHttps() {
     AppUpdate trusting(person, notifier, settings);
     trusting.addCaCertificates({certificates.authority()});
     QVERIFY(trusting.checkForUpdate(false));
+    QCOMPARE(notifier.offers.value(0).caCertificates, QList<QSslCertificate>{certificates.authority()});
     QCOMPARE(temporaryFiles(), QStringList());
 }
 
