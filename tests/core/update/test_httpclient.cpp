@@ -4,6 +4,7 @@
 #include "update/httperror.h"
 
 #include <QBuffer>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -25,6 +26,7 @@ private slots:
     void failuresBelowHttp_data();
     void failuresBelowHttp();
     void silentServerTimesOut();
+    void startWithoutWaiting();
     void waitKeepsTimersRunning();
     void busyClientRefusesASecondRequest();
     void abortAndClose();
@@ -273,6 +275,29 @@ void TestHttpClient::silentServerTimesOut() {
     const Result result = fetch(client, server.url(QStringLiteral("/f")));
     QCOMPARE(result.errorCode.value_or(0), 404);
     QCOMPARE(result.errorText, QStringLiteral("Connection timed out: no answer for 1 s"));
+}
+
+void TestHttpClient::startWithoutWaiting() {
+    TestHttpServer server;
+    QVERIFY(server.start());
+    server.serve("/f", TestReply::slow("abcdef", 3, 10));
+    HttpClient client(QStringLiteral("HttpCli1"));
+    QByteArray body;
+    QBuffer buffer(&body);
+    buffer.open(QIODevice::WriteOnly);
+    client.setReceiveStream(&buffer);
+    client.setUrl(server.url(QStringLiteral("/f")));
+    QSignalSpy done(&client, &HttpClient::requestDone);
+    client.startGet();
+    QVERIFY(client.isBusy());
+    QVERIFY(done.wait(5000));
+    QCOMPARE(body, QByteArray("abcdef"));
+    QCOMPARE(client.statusCode(), 200);
+
+    client.setUrl(QStringLiteral("gopher://127.0.0.1/f")); // ends before startHead returns
+    client.startHead();
+    QCOMPARE(done.size(), 2);
+    QCOMPARE(client.statusCode(), 501);
 }
 
 void TestHttpClient::waitKeepsTimersRunning() {
