@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QLatin1StringView sqlitePrefix("sqlite:");
@@ -17,11 +19,11 @@ void refuseUnsafe(const QString &value) {
         throw RvxError(QStringLiteral("De database-instellingen bevatten een ongeldig teken; pas ze aan."));
 }
 
-QString freeTdsBraced(const QString &value) {
+QString freeTdsQuoted(const QString &value) {
     if (value.contains(QLatin1Char('}')))
         throw RvxError(QStringLiteral("Het teken '}' kan niet via FreeTDS naar SQL Server worden gestuurd; "
                                       "kies een wachtwoord en namen zonder '}'."));
-    return QLatin1Char('{') + value + QLatin1Char('}');
+    return odbcQuoted(value);
 }
 
 // Qt's ODBC driver reads a name holding ".dsn" as a file DSN and puts "DSN=" before a string that names
@@ -37,8 +39,8 @@ QString forQtOdbc(QString connectionString) {
     return connectionString;
 }
 
-void appendKey(QString &out, QLatin1StringView key, const QString &bracedValue) {
-    out += key + QLatin1Char('=') + bracedValue + QLatin1Char(';');
+void appendKey(QString &out, QLatin1StringView key, const QString &quotedValue) {
+    out += key + QLatin1Char('=') + quotedValue + QLatin1Char(';');
 }
 
 BackendPlan sqlitePlan(const LoginValues &values, const QString &programFolder) {
@@ -60,14 +62,14 @@ BackendPlan odbcPlan(const LoginValues &values) {
     if (source.contains(QLatin1Char('='))) {
         text = source.endsWith(QLatin1Char(';')) ? source : source + QLatin1Char(';');
     } else {
-        appendKey(text, QLatin1StringView("DSN"), odbcBraced(source));
+        appendKey(text, QLatin1StringView("DSN"), odbcQuoted(source));
     }
     if (!values.database.isEmpty())
-        appendKey(text, QLatin1StringView("DATABASE"), odbcBraced(values.database));
+        appendKey(text, QLatin1StringView("DATABASE"), odbcQuoted(values.database));
     if (!values.user.isEmpty())
-        appendKey(text, QLatin1StringView("UID"), odbcBraced(values.user));
+        appendKey(text, QLatin1StringView("UID"), odbcQuoted(values.user));
     if (!values.password.isEmpty())
-        appendKey(text, QLatin1StringView("PWD"), odbcBraced(values.password));
+        appendKey(text, QLatin1StringView("PWD"), odbcQuoted(values.password));
     BackendPlan plan;
     plan.kind = BackendKind::Odbc;
     plan.qtDriver = QStringLiteral("QODBC");
@@ -88,13 +90,13 @@ QString sqlServerDriver(const QStringList &installed) {
 BackendPlan sqlServerPlan(const LoginValues &values, const QStringList &installedOdbcDrivers) {
     const QString driver = sqlServerDriver(installedOdbcDrivers);
     const bool isFreeTds = driver == freeTds;
-    const auto braced = isFreeTds ? freeTdsBraced : odbcBraced;
+    const auto quoted = isFreeTds ? freeTdsQuoted : odbcQuoted;
     QString text;
-    appendKey(text, QLatin1StringView("DRIVER"), odbcBraced(driver));
-    appendKey(text, QLatin1StringView("SERVER"), braced(values.server));
-    appendKey(text, QLatin1StringView("DATABASE"), braced(values.database));
-    appendKey(text, QLatin1StringView("UID"), braced(values.user));
-    appendKey(text, QLatin1StringView("PWD"), braced(values.password));
+    appendKey(text, QLatin1StringView("DRIVER"), odbcQuoted(driver));
+    appendKey(text, QLatin1StringView("SERVER"), quoted(values.server));
+    appendKey(text, QLatin1StringView("DATABASE"), quoted(values.database));
+    appendKey(text, QLatin1StringView("UID"), quoted(values.user));
+    appendKey(text, QLatin1StringView("PWD"), quoted(values.password));
     if (isFreeTds)
         text += QLatin1StringView("TDS_Version=7.4;");
     else if (driver.contains(QLatin1StringView("18")))
@@ -117,7 +119,14 @@ QString oleDbConnectionText(const LoginValues &values) {
            values.server;
 }
 
-QString odbcBraced(const QString &value) {
+QString odbcQuoted(const QString &value) {
+    const bool needsBraces = value.isEmpty() || value.front().isSpace() || value.back().isSpace() ||
+                             std::any_of(value.begin(), value.end(), [](QChar c) {
+                                 return c == QLatin1Char(';') || c == QLatin1Char('{') ||
+                                        c == QLatin1Char('}') || c == QLatin1Char('=');
+                             });
+    if (!needsBraces)
+        return value;
     QString escaped = value;
     escaped.replace(QLatin1Char('}'), QLatin1StringView("}}"));
     return QLatin1Char('{') + escaped + QLatin1Char('}');

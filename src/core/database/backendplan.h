@@ -35,6 +35,8 @@ struct BackendPlan {
 BackendPlan planBackend(const LoginValues &values, const QString &programFolder,
                         const QStringList &installedOdbcDrivers);
 
-// One value of an ODBC connection string in braces, "}" doubled, so that ";" or "}" in a password
-// cannot end it early. FreeTDS does not undo the doubling: there a value holding "}" is refused.
-QString odbcBraced(const QString &value);
+// One value of an ODBC connection string. A value that holds ";", "{", "}", "=" or blanks at an end is
+// put in braces with "}" doubled, so that it cannot end early or add a key; other values stay plain,
+// because some drivers (psqlODBC for everything but the password) keep the braces as part of the value.
+// FreeTDS does not undo the doubling: there a value holding "}" is refused.
+QString odbcQuoted(const QString &value);
