@@ -18,11 +18,6 @@ QString uniqueConnectionName() {
     return QStringLiteral("rvx-ado-%1").arg(++counter);
 }
 
-// SQLSTATE class 08 is "connection exception" in every ODBC driver.
-bool isLinkFailure(const QSqlError &error) {
-    return error.nativeErrorCode().startsWith(QLatin1StringView("08"));
-}
-
 } // namespace
 
 AdoConnection::AdoConnection(const Settings &settings, const ProgramFolders &folders)
@@ -87,7 +82,7 @@ QSqlQuery AdoConnection::execute(const QString &sql, const QVariantList &values,
                 return query;
             error = query.lastError();
         } // the query must be gone before the connection it runs on is closed
-        const bool linkLost = odbclink::connectionDead(database_) || isLinkFailure(error);
+        const bool linkLost = odbclink::connectionDead(database_);
         if (linkLost)
             close();
         if (!linkLost || access == Access::Write || attempt > 1)

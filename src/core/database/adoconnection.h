@@ -3,12 +3,12 @@
 #include "backendplan.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 
 class ProgramFolders;
 class QSqlError;
-class QSqlQuery;
 class Settings;
 
 // `ADO`: the bridge's one link to the dispatch database. It connects on demand (the first operation that

@@ -33,7 +33,7 @@ bool connectionDead(const QSqlDatabase &database) {
     if (!database.isOpen() || database.driverName() != QLatin1StringView("QODBC"))
         return false;
     const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "SQLHANDLE") != 0)
+    if (handle.metaType() != QMetaType::fromType<SQLHANDLE>())
         return false;
     const SQLHANDLE connection = *static_cast<const SQLHANDLE *>(handle.data());
     SQLUINTEGER dead = SQL_CD_FALSE;
