@@ -43,6 +43,15 @@ void appendKey(QString &out, QLatin1StringView key, const QString &quotedValue) 
     out += key + QLatin1Char('=') + quotedValue + QLatin1Char(';');
 }
 
+BackendPlan odbcBackend(BackendKind kind, const QString &connectionString) {
+    BackendPlan plan;
+    plan.kind = kind;
+    plan.qtDriver = QStringLiteral("QODBC");
+    plan.databaseName = forQtOdbc(connectionString);
+    plan.connectOptions = loginTimeout;
+    return plan;
+}
+
 BackendPlan sqlitePlan(const LoginValues &values, const QString &programFolder) {
     const QString file = values.server.mid(sqlitePrefix.size());
     if (file.isEmpty())
@@ -70,12 +79,7 @@ BackendPlan odbcPlan(const LoginValues &values) {
         appendKey(text, QLatin1StringView("UID"), odbcQuoted(values.user));
     if (!values.password.isEmpty())
         appendKey(text, QLatin1StringView("PWD"), odbcQuoted(values.password));
-    BackendPlan plan;
-    plan.kind = BackendKind::Odbc;
-    plan.qtDriver = QStringLiteral("QODBC");
-    plan.databaseName = forQtOdbc(text);
-    plan.connectOptions = loginTimeout;
-    return plan;
+    return odbcBackend(BackendKind::Odbc, text);
 }
 
 QString sqlServerDriver(const QStringList &installed) {
@@ -102,12 +106,7 @@ BackendPlan sqlServerPlan(const LoginValues &values, const QStringList &installe
     else if (driver.contains(QLatin1StringView("18")))
         text +=
             QLatin1StringView("Encrypt=Optional;"); // the dispatch server's old provider never asked for it
-    BackendPlan plan;
-    plan.kind = BackendKind::SqlServer;
-    plan.qtDriver = QStringLiteral("QODBC");
-    plan.databaseName = forQtOdbc(text);
-    plan.connectOptions = loginTimeout;
-    return plan;
+    return odbcBackend(BackendKind::SqlServer, text);
 }
 
 } // namespace

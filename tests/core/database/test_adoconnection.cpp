@@ -69,6 +69,20 @@ private:
     bool started_ = false;
 };
 
+// A connection of its own to the server setting given, in a folder of its own.
+struct Standalone {
+    explicit Standalone(const QString &server)
+        : folders(folder.path())
+        , ado(settings, folders) {
+        settings.setText(Setting::xLoginServer, server);
+    }
+
+    TestFolder folder;
+    Settings settings;
+    ProgramFolders folders;
+    AdoConnection ado;
+};
+
 } // namespace
 
 class TestAdoConnection : public QObject {
@@ -84,14 +98,11 @@ private slots:
 };
 
 void TestAdoConnection::connectionTextIsBuiltAtEveryConnect() {
-    TestFolder folder;
-    Settings settings;
-    ProgramFolders folders(folder.path());
-    settings.setText(Setting::xLoginServer, QStringLiteral("sqlite:eerste.db"));
+    Standalone s(QStringLiteral("sqlite:eerste.db"));
+    auto &[folder, settings, folders, ado] = s;
     settings.setText(Setting::xLoginDatabase, QStringLiteral("Vorta"));
     settings.setText(Setting::xLoginSQL, QStringLiteral(" sa"));
     settings.setText(Setting::xPaswoordSQL, QStringLiteral("ge;heim}"));
-    AdoConnection ado(settings, folders);
     QVERIFY(ado.connectionText().isEmpty()); // nothing happens before the first connect
 
     RVX_TRY(ado.open());
@@ -111,11 +122,8 @@ void TestAdoConnection::connectionTextIsBuiltAtEveryConnect() {
 }
 
 void TestAdoConnection::newSqliteFileGetsTheSchemaAndWriteAheadLog() {
-    TestFolder folder;
-    Settings settings;
-    ProgramFolders folders(folder.path());
-    settings.setText(Setting::xLoginServer, QStringLiteral("sqlite:ritten.db"));
-    AdoConnection ado(settings, folders);
+    Standalone s(QStringLiteral("sqlite:ritten.db"));
+    auto &[folder, settings, folders, ado] = s;
     RVX_TRY(ado.execute(QStringLiteral("INSERT INTO TRANSACTIES (tra_code) VALUES (91)"), {},
                         AdoConnection::Access::Write));
     QVERIFY(folder.exists(QStringLiteral("ritten.db")));
@@ -137,11 +145,8 @@ void TestAdoConnection::newSqliteFileGetsTheSchemaAndWriteAheadLog() {
 }
 
 void TestAdoConnection::failedConnectStaysClosedAndTriesAgain() {
-    TestFolder folder;
-    Settings settings;
-    ProgramFolders folders(folder.path());
-    settings.setText(Setting::xLoginServer, QStringLiteral("sqlite:ontbreekt/ritten.db"));
-    AdoConnection ado(settings, folders);
+    Standalone s(QStringLiteral("sqlite:ontbreekt/ritten.db"));
+    auto &[folder, settings, folders, ado] = s;
     QVERIFY(!errorOf([&] { ado.open(); }).isEmpty());
     QVERIFY(!ado.connected());
 
@@ -182,14 +187,11 @@ void TestAdoConnection::sqlServerWithNothingListeningFailsCleanly() {
     const quint16 port = probe.serverPort();
     probe.close(); // the port is now free: nothing listens there
 
-    TestFolder folder;
-    Settings settings;
-    ProgramFolders folders(folder.path());
-    settings.setText(Setting::xLoginServer, QStringLiteral("127.0.0.1,%1").arg(port));
+    Standalone s(QStringLiteral("127.0.0.1,%1").arg(port));
+    auto &[folder, settings, folders, ado] = s;
     settings.setText(Setting::xLoginDatabase, QStringLiteral("Vorta"));
     settings.setText(Setting::xLoginSQL, QStringLiteral("sa"));
     settings.setText(Setting::xPaswoordSQL, QStringLiteral("geheim"));
-    AdoConnection ado(settings, folders);
     const QString error = errorOf([&] { ado.open(); });
     QVERIFY(!error.isEmpty());
     QVERIFY(!ado.connected());
@@ -201,14 +203,11 @@ void TestAdoConnection::bookingsGoOnAfterTheServerRestarted() {
         QSKIP(qPrintable(TestDatabase::postgresMissingReason()));
     OwnPostgres server;
     QVERIFY(server.started());
-    TestFolder folder;
-    Settings settings;
-    ProgramFolders folders(folder.path());
-    settings.setText(Setting::xLoginServer, QStringLiteral("odbc:") + server.odbcString());
+    Standalone s(QStringLiteral("odbc:") + server.odbcString());
+    auto &[folder, settings, folders, ado] = s;
     settings.setText(Setting::xLoginDatabase, QStringLiteral("postgres"));
     settings.setText(Setting::xLoginSQL, QStringLiteral("rvx"));
     settings.setText(Setting::xPaswoordSQL, server.fileValue(QStringLiteral("password")));
-    AdoConnection ado(settings, folders);
     {
         QFile script(QStringLiteral(RVX_SCHEMA_DIR "/postgresql.sql"));
         QVERIFY(script.open(QIODevice::ReadOnly));
