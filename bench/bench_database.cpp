@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <ctime>
 #include <map>
 #include <variant>
 
@@ -229,7 +230,15 @@ void bookThroughTheLayer(RideQuery &rit, LookupQuery &lookup, AdoCommand &journa
 struct Rates {
     double layer = 0;
     double direct = 0;
+    double layerCpuUs = 0; // this process's processor time per ride, the database engine included for SQLite
+    double directCpuUs = 0;
 };
+
+qint64 processCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // Alternates blocks of layer and direct bookings, so that both meet the same machine load and table size.
 Rates measure(Settings &settings, const ProgramFolders &folders, const QString &qtDriver,
@@ -254,21 +263,29 @@ Rates measure(Settings &settings, const ProgramFolders &folders, const QString &
         const int blocks = qBound(1, rides / 50, 20);
         qint64 layerNs = 0;
         qint64 directNs = 0;
+        qint64 layerCpuNs = 0;
+        qint64 directCpuNs = 0;
         int booked = 0;
         for (int block = 0; block < blocks; ++block) {
             const int count = rides / blocks + (block < rides % blocks ? 1 : 0);
             QElapsedTimer timer;
             timer.start();
+            qint64 cpu = processCpuNs();
             for (int i = 0; i < count; ++i, ++booked)
                 bookThroughTheLayer(rit, lookup, journal, booked, QStringLiteral("P%1L").arg(booked));
             layerNs += timer.nsecsElapsed();
+            layerCpuNs += processCpuNs() - cpu;
             timer.restart();
+            cpu = processCpuNs();
             for (int i = 0; i < count; ++i)
                 statements.book(booked - count + i, QStringLiteral("P%1D").arg(booked - count + i));
             directNs += timer.nsecsElapsed();
+            directCpuNs += processCpuNs() - cpu;
         }
         rates.layer = rides * 1e9 / double(layerNs);
         rates.direct = rides * 1e9 / double(directNs);
+        rates.layerCpuUs = double(layerCpuNs) / 1000.0 / rides;
+        rates.directCpuUs = double(directCpuNs) / 1000.0 / rides;
         direct.close();
     }
     QSqlDatabase::removeDatabase(directName);
@@ -278,7 +295,9 @@ Rates measure(Settings &settings, const ProgramFolders &folders, const QString &
 void report(QTextStream &out, const QString &backend, int rides, const Rates &rates) {
     out << backend << ": " << rides << " rides; layer " << QString::number(rates.layer, 'f', 0)
         << " rides/s, direct " << QString::number(rates.direct, 'f', 0) << " rides/s, ratio "
-        << QString::number(rates.layer / rates.direct, 'f', 2) << Qt::endl;
+        << QString::number(rates.layer / rates.direct, 'f', 2) << "; processor time per ride: layer "
+        << QString::number(rates.layerCpuUs, 'f', 0) << " us, direct "
+        << QString::number(rates.directCpuUs, 'f', 0) << " us" << Qt::endl;
 }
 
 void runSqlite(QTextStream &out, int rides) {

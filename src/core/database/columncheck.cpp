@@ -3,7 +3,6 @@
 #include "platform/rvxerror.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -18,44 +17,42 @@ namespace {
 
 using Class = ResultColumn::Class;
 
+// The numbers in "VARCHAR(50)" or "DECIMAL(18,2)"; -1 for each that is missing.
+std::pair<int, int> declaredSizes(QStringView declared) {
+    const qsizetype open = declared.indexOf(QLatin1Char('('));
+    if (open < 0)
+        return {-1, -1};
+    const qsizetype close = declared.indexOf(QLatin1Char(')'), open);
+    const QStringView inside = declared.mid(open + 1, close < 0 ? -1 : close - open - 1);
+    const qsizetype comma = inside.indexOf(QLatin1Char(','));
+    bool ok = false;
+    const int first = inside.left(comma).trimmed().toInt(&ok);
+    if (!ok)
+        return {-1, -1};
+    const int second = comma < 0 ? -1 : inside.mid(comma + 1).trimmed().toInt(&ok);
+    return {first, comma < 0 || ok ? second : -1};
+}
+
 // SQLite keeps no types of its own: the declared type, such as "VARCHAR(50)", says what a column is.
-ResultColumn fromDeclaredType(const QString &name, const QString &declared) {
-    ResultColumn column{name, Class::Other, -1, -1, declared};
-    const QString upper = declared.toUpper();
-    static const QRegularExpression sizes(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)"));
-    const QRegularExpressionMatch match = sizes.match(upper);
+ResultColumn fromDeclaredType(const QString &declared) {
+    ResultColumn column{Class::Other, -1, -1, declared};
     const auto contains = [&](const char *word) {
-        return upper.contains(QLatin1StringView(word));
+        return declared.contains(QLatin1StringView(word), Qt::CaseInsensitive);
     };
     if (contains("INT")) {
         column.type = Class::Integer;
     } else if (contains("CHAR") || contains("CLOB") || contains("TEXT")) {
         column.type = Class::Text;
-        if (match.hasMatch())
-            column.length = match.captured(1).toInt();
+        column.length = declaredSizes(declared).first;
     } else if (contains("DATE") || contains("TIME")) {
         column.type = Class::DateTime;
     } else if (contains("DEC") || contains("NUM") || contains("REAL") || contains("FLOA") ||
                contains("DOUB") || contains("MONEY")) {
         column.type = Class::Decimal;
-        if (match.hasMatch())
-            column.scale = match.captured(2).isEmpty() ? 0 : match.captured(2).toInt();
+        const auto [precision, scale] = declaredSizes(declared);
+        column.scale = precision < 0 ? -1 : qMax(scale, 0);
     }
     return column;
-}
-
-QList<ResultColumn> describeSqliteResult(const QSqlQuery &query) {
-    QList<ResultColumn> columns;
-    const QSqlRecord record = query.record();
-    const QVariant handle = query.result()->handle();
-    sqlite3_stmt *statement =
-        handle.isValid() ? *static_cast<sqlite3_stmt *const *>(handle.constData()) : nullptr;
-    for (int i = 0; i < record.count(); ++i) {
-        const char *declared = statement ? sqlite3_column_decltype(statement, i) : nullptr;
-        columns.append(
-            fromDeclaredType(record.fieldName(i), declared ? QString::fromUtf8(declared) : QString()));
-    }
-    return columns;
 }
 
 struct OdbcType {
@@ -91,26 +88,69 @@ constexpr OdbcType odbcTypes[] = {
     {SQL_GUID, "GUID", Class::Other},
 };
 
-ResultColumn fromOdbcField(const QSqlField &field) {
-    ResultColumn column{field.name(), Class::Other, -1, -1,
-                        QStringLiteral("SQL type %1").arg(field.typeID())};
+// The type's name is only wanted for a mismatch message, so it is made only then.
+ResultColumn fromOdbcField(const QSqlField &field, bool named) {
+    ResultColumn column;
+    const char *name = nullptr;
     for (const OdbcType &known : odbcTypes) {
         if (known.code == field.typeID()) {
             column.type = known.type;
-            column.typeName = QString::fromLatin1(known.name);
+            name = known.name;
             break;
         }
     }
-    if (column.type == Class::Text && field.length() > 0 && field.typeID() != SQL_LONGVARCHAR &&
-        field.typeID() != SQL_WLONGVARCHAR)
+    const bool unbounded = field.typeID() == SQL_LONGVARCHAR || field.typeID() == SQL_WLONGVARCHAR;
+    if (column.type == Class::Text && field.length() > 0 && !unbounded)
         column.length = field.length();
-    if (column.type == Class::Decimal && field.typeID() != SQL_FLOAT && field.typeID() != SQL_REAL &&
-        field.typeID() != SQL_DOUBLE)
+    const bool floating =
+        field.typeID() == SQL_FLOAT || field.typeID() == SQL_REAL || field.typeID() == SQL_DOUBLE;
+    if (column.type == Class::Decimal && !floating)
         column.scale = qMax(field.precision(), 0);
-    if (column.length > 0)
-        column.typeName += QStringLiteral("(%1)").arg(column.length);
+    if (named) {
+        column.typeName =
+            name ? QString::fromLatin1(name) : QStringLiteral("SQL type %1").arg(field.typeID());
+        if (column.length > 0)
+            column.typeName += QStringLiteral("(%1)").arg(column.length);
+    }
     return column;
 }
+
+// The columns of an executed query, by name and by what the driver says of them.
+class ResultDescription {
+public:
+    ResultDescription(const QSqlQuery &query, BackendKind backend)
+        : record_(query.record()) {
+        if (backend == BackendKind::Sqlite) {
+            const QVariant handle = query.result()->handle();
+            if (handle.isValid())
+                statement_ = *static_cast<sqlite3_stmt *const *>(handle.constData());
+        }
+    }
+
+    // For many names at once a table of all names pays; for one or two a search does.
+    int indexOf(const QString &lowerName, bool manyNames) {
+        if (!manyNames)
+            return record_.indexOf(lowerName);
+        if (byName_.isEmpty()) {
+            byName_.reserve(record_.count());
+            for (int i = record_.count() - 1; i >= 0; --i)
+                byName_.insert(record_.fieldName(i).toLower(), i); // the first of equal names wins
+        }
+        return byName_.value(lowerName, -1);
+    }
+
+    ResultColumn column(int index, bool named) const {
+        if (!statement_)
+            return fromOdbcField(record_.field(index), named);
+        const char *declared = sqlite3_column_decltype(statement_, index);
+        return fromDeclaredType(declared ? QString::fromUtf8(declared) : QString());
+    }
+
+private:
+    QSqlRecord record_;
+    sqlite3_stmt *statement_ = nullptr;
+    QHash<QString, int> byName_;
+};
 
 bool compatible(FieldKind kind, Class type) {
     switch (kind) {
@@ -139,33 +179,22 @@ BoundField bindOne(const ColumnSpec &spec, int index, const ResultColumn &column
 
 } // namespace
 
-QList<ResultColumn> describeResult(const QSqlQuery &query, BackendKind backend) {
-    if (backend == BackendKind::Sqlite)
-        return describeSqliteResult(query);
-    QList<ResultColumn> columns;
-    const QSqlRecord record = query.record();
-    for (int i = 0; i < record.count(); ++i)
-        columns.append(fromOdbcField(record.field(i)));
-    return columns;
-}
-
-std::vector<BoundField> bindFields(std::span<const ColumnSpec> listed, const QList<ResultColumn> &result,
-                                   const QString &queryName) {
-    QHash<QString, int> byName;
-    byName.reserve(result.size());
-    for (int i = int(result.size()) - 1; i >= 0; --i)
-        byName.insert(result[i].name.toLower(), i); // the first of equal names wins
+std::vector<BoundField> bindFields(std::span<const ColumnSpec> listed, const QSqlQuery &query,
+                                   BackendKind backend, const QString &queryName) {
+    ResultDescription result(query, backend);
+    const bool manyNames = listed.size() > 4;
     std::vector<BoundField> fields;
     fields.reserve(listed.size());
     for (const ColumnSpec &spec : listed) {
-        const auto found = byName.constFind(spec.columnName());
-        if (found == byName.constEnd())
-            throw RvxError(QStringLiteral("%1: Field '%2' not found").arg(queryName, spec.columnName()));
-        const ResultColumn &column = result[*found];
+        const QString name = spec.columnName();
+        const int index = result.indexOf(name, manyNames);
+        if (index < 0)
+            throw RvxError(QStringLiteral("%1: Field '%2' not found").arg(queryName, name));
+        const ResultColumn column = result.column(index, false);
         if (!compatible(spec.kind, column.type))
             throw RvxError(QStringLiteral("%1: Type mismatch for field '%2', expecting: %3 actual: %4")
-                               .arg(queryName, spec.columnName(), spec.typeName(), column.typeName));
-        fields.push_back(bindOne(spec, *found, column));
+                               .arg(queryName, name, spec.typeName(), result.column(index, true).typeName));
+        fields.push_back(bindOne(spec, index, column));
     }
     return fields;
 }

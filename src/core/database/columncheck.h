@@ -3,7 +3,6 @@
 #include "backendplan.h"
 #include "planninglayout.h"
 
-#include <QList>
 #include <QString>
 
 #include <span>
@@ -15,15 +14,11 @@ class QSqlQuery;
 struct ResultColumn {
     enum class Class { Integer, Decimal, Text, DateTime, Other };
 
-    QString name;
     Class type = Class::Other;
     int length = -1;  // characters of a text column; -1 when unbounded or unknown
     int scale = -1;   // digits after the point of a decimal column; -1 when unknown
     QString typeName; // the database's name for the type
 };
-
-// The columns of an executed query, read from what the driver already holds: no extra statement.
-QList<ResultColumn> describeResult(const QSqlQuery &query, BackendKind backend);
 
 // A listed column tied to the result column of the same name.
 struct BoundField {
@@ -33,8 +28,9 @@ struct BoundField {
     int storedScale = 4; // decimals a value keeps when the row is stored
 };
 
-// Binds every listed column by name (case-insensitive); result columns that are not listed are ignored.
+// Binds every listed column by name (case-insensitive) to the result of an executed query, from what the
+// driver already holds: no extra statement. Result columns that are not listed are ignored.
 // Throws RvxError "<query>: Field '<name>' not found" or
 // "<query>: Type mismatch for field '<name>', expecting: <listed type> actual: <database type>".
-std::vector<BoundField> bindFields(std::span<const ColumnSpec> listed, const QList<ResultColumn> &result,
-                                   const QString &queryName);
+std::vector<BoundField> bindFields(std::span<const ColumnSpec> listed, const QSqlQuery &query,
+                                   BackendKind backend, const QString &queryName);

@@ -33,7 +33,7 @@ void LookupQuery::open(const QVariantList &boundValues) {
     close();
     QSqlQuery query = connection_.execute(sql_, boundValues, AdoConnection::Access::Read);
     const BackendKind backend = connection_.backend();
-    row_.bind(bindFields(identityColumn(), describeResult(query, backend), name_));
+    row_.bind(bindFields(identityColumn(), query, backend, name_));
     int count = 0;
     while (query.next()) {
         if (count++ == 0)

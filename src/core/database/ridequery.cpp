@@ -36,7 +36,7 @@ void RideQuery::open() {
         throw RvxError(name_ + QStringLiteral(": the query names no table to store rows in"));
     {
         QSqlQuery query = connection_.execute(sql_, {}, AdoConnection::Access::Read);
-        row_.bind(bindFields(planningColumns(), describeResult(query, connection_.backend()), name_));
+        row_.bind(bindFields(planningColumns(), query, connection_.backend(), name_));
         if (query.next())
             row_.load(query, connection_.backend());
     }
