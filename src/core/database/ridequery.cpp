@@ -33,7 +33,7 @@ void RideQuery::open() {
     close();
     const QString table = tableOf(sql_);
     if (table.isEmpty())
-        throw RvxError(name_ + QStringLiteral(": the query names no table to store rows in"));
+        throw RvxError(name_ + QStringLiteral(": de query noemt geen tabel om de rit in op te slaan"));
     {
         QSqlQuery query = connection_.execute(sql_, {}, AdoConnection::Access::Read);
         row_.bind(bindFields(planningColumns(), query, connection_.backend(), name_));

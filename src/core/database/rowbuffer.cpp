@@ -106,7 +106,7 @@ void RowBuffer::assign(int index, Value value) {
 
 void RowBuffer::refuseConversion(int index, const char *what) const {
     const ColumnSpec &spec = listed_[std::size_t(index)];
-    throw RvxError(QStringLiteral("%1: Field '%2' (%3) cannot be used as %4")
+    throw RvxError(QStringLiteral("%1: veld '%2' (%3) kan niet als %4 worden gebruikt")
                        .arg(queryName_, spec.columnName(), spec.typeName(), QLatin1StringView(what)));
 }
 
@@ -129,7 +129,7 @@ void RowBuffer::setText(QStringView field, const QString &value) {
             return assign(index, *amount);
         return assign(index, Value());
     case FieldKind::DateTime:
-        refuseConversion(index, "text");
+        refuseConversion(index, "tekst");
     }
 }
 
@@ -145,7 +145,7 @@ void RowBuffer::setInteger(QStringView field, qint32 value) {
     case FieldKind::LongText:
         return setText(field, QString::number(value));
     case FieldKind::DateTime:
-        refuseConversion(index, "integer");
+        refuseConversion(index, "geheel getal");
     }
 }
 
@@ -161,14 +161,14 @@ void RowBuffer::setCurrency(QStringView field, Currency value) {
     case FieldKind::LongText:
         return setText(field, value.toString(decimalSeparator_));
     case FieldKind::DateTime:
-        refuseConversion(index, "currency");
+        refuseConversion(index, "bedrag");
     }
 }
 
 void RowBuffer::setDateTime(QStringView field, const QDateTime &value) {
     const int index = writableIndexOf(field);
     if (listed_[std::size_t(index)].kind != FieldKind::DateTime)
-        refuseConversion(index, "date-time");
+        refuseConversion(index, "datum-tijd");
     assign(index, value.isValid() ? value : dayZero());
 }
 
@@ -199,7 +199,7 @@ qint32 RowBuffer::integer(QStringView field) const {
     if (const auto *text = std::get_if<QString>(&value))
         return fieldrules::integerFromText(*text, listed_[std::size_t(index)].columnName()).value_or(0);
     if (std::holds_alternative<QDateTime>(value))
-        refuseConversion(index, "integer");
+        refuseConversion(index, "geheel getal");
     return 0;
 }
 
@@ -214,7 +214,7 @@ Currency RowBuffer::currency(QStringView field) const {
         return fieldrules::decimalFromText(*text, listed_[std::size_t(index)].columnName(), decimalSeparator_)
             .value_or(Currency());
     if (std::holds_alternative<QDateTime>(value))
-        refuseConversion(index, "currency");
+        refuseConversion(index, "bedrag");
     return {};
 }
 
@@ -224,7 +224,7 @@ QDateTime RowBuffer::dateTime(QStringView field) const {
     if (const auto *moment = std::get_if<QDateTime>(&value))
         return *moment;
     if (!std::holds_alternative<std::monostate>(value))
-        refuseConversion(index, "date-time");
+        refuseConversion(index, "datum-tijd");
     return dayZero();
 }
 
