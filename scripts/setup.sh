@@ -9,7 +9,7 @@ packages=(
   # Qt 6: core, network, widgets, sql with the SQLite and ODBC drivers, test
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc
   # database access: unixODBC, FreeTDS for SQL Server, psqlODBC for the test server
-  unixodbc unixodbc-dev tdsodbc odbc-postgresql postgresql-15
+  unixodbc unixodbc-dev tdsodbc odbc-postgresql postgresql-15 libsqlite3-dev
   # settings file DOM, CRC-32
   libpugixml-dev zlib1g-dev
   # test peers and screenshots

@@ -1,0 +1,386 @@
+// What the database layer costs per booking next to the same statements sent directly: opening the empty
+// ride query, the insert of a ride of realistic width, the look-up by temporary key and the journal row.
+// Run: bench_database [--rides N] (default 2000) [--backend sqlite|postgresql|both] (default both).
+// PostgreSQL runs when RVX_PG_ODBC, RVX_PG_USER and RVX_PG_PASSWORD name a server (./test.sh sets them).
+#include "benchsupport.h"
+
+#include "database/adocommand.h"
+#include "database/adoconnection.h"
+#include "database/lookupquery.h"
+#include "database/planninglayout.h"
+#include "database/ridequery.h"
+#include "database/sqlitefile.h"
+#include "database/sqlscript.h"
+#include "platform/paths.h"
+#include "platform/rvxerror.h"
+#include "settings/settings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <ctime>
+#include <map>
+#include <variant>
+
+namespace {
+
+using Value = std::variant<qint32, double, QString, QDateTime>;
+
+const QString emptyRide = QStringLiteral("SELECT * FROM PLANNING WHERE 1=0");
+const QString lookupSql = QStringLiteral("select * from planning where pla_temp=?");
+const QString journalSql =
+    QStringLiteral("INSERT INTO TRANSACTIES (tra_gebruiker, tra_ritstaat, tra_rit, tra_wagen, "
+                   "tra_chauffeur, tra_code, tra_opmerking) VALUES  (0,0,?,0,0,91,?)");
+
+// The values of one booked ride: the new ride defaults, then what an order fills in.
+std::vector<std::pair<const char *, Value>> rideValues(int number, const QString &key) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime pickup(QDate(2026, 12, 9), QTime(14, 5));
+    std::vector<std::pair<const char *, Value>> values = {
+        {"pla_status", QStringLiteral("W")},
+        {"pla_spoed", 0},
+        {"pla_isretour", 0},
+        {"pla_txtext_actief", 0},
+        {"pla_proces", 0},
+        {"pla_bellen", 0},
+        {"pla_voorin", 0},
+        {"pla_filter", QString()},
+        {"pla_soortvervoer", QStringLiteral("P")},
+        {"pla_soortrit", QStringLiteral("S")},
+        {"pla_soortwagen", QStringLiteral("T")},
+        {"pla_minuten", 0},
+        {"pla_hulpstukken", 0},
+        {"pla_km_sqr", 0.0},
+        {"pla_mut", 1},
+        {"pla_km_map", 0.0},
+        {"pla_van", 0},
+        {"pla_sms", 0},
+        {"pla_smsnummer", QString()},
+        {"pla_naar", 0},
+        {"pla_route", 0},
+        {"pla_chauffeur", 0},
+        {"pla_wagen", 0},
+        {"pla_lopers", 1},
+        {"pla_rollers", 0},
+        {"pla_combineren", 1},
+        {"pla_zone_naar", 0},
+        {"pla_zone_van", 0},
+        {"pla_ntr", 0},
+        {"pla_vektis", 0},
+        {"pla_vektis_subnummer", 0},
+        {"pla_uzovi", 0},
+        {"pla_begeleiding", 0},
+        {"pla_temp", key + QStringLiteral("d")},
+        {"pla_txtext_vanaf", now},
+        {"pla_tvtext_verwacht", now},
+        // the order
+        {"pla_temp", key},
+        {"pla_bdr_id", 1},
+        {"pla_reiziger", 1},
+        {"pla_tarief_bedrijf", 1},
+        {"pla_extern", 100000 + number},
+        {"pla_extern_projectnummer", QStringLiteral("1")},
+        {"pla_extern_ritnummer", 100000 + number},
+        {"pla_spoed", 1},
+        {"pla_rc", 1},
+        {"pla_km_sqr", 12.34},
+        {"pla_km_map", 12.34},
+        {"pla_pasnummer", QStringLiteral("PAS%1").arg(number)},
+        {"pla_naam_reiziger", QStringLiteral("J. DE VRIES")},
+        {"pla_datum", pickup},
+        {"pla_tijdstip", pickup},
+        {"pla_eigenaar", QStringLiteral("004")},
+        {"pla_bedrag_3", 12.5},
+        {"pla_bedrag_4", 3.25},
+        {"pla_bedrag", 15.75},
+        {"pla_ophstraat", QStringLiteral("Stationsplein")},
+        {"pla_ophnummer", QStringLiteral("12 A")},
+        {"pla_ophpostcode", QStringLiteral("1234 AB")},
+        {"pla_ophstad", QStringLiteral("Amsterdam")},
+        {"pla_besstraat", QStringLiteral("Ziekenhuisweg")},
+        {"pla_bestnummer", QStringLiteral("1 ")},
+        {"pla_bestpostcode", QStringLiteral("5678 CD")},
+        {"pla_beststad", QStringLiteral("Utrecht")},
+        {"pla_zone_van", 3},
+        {"pla_zone_naar", 7},
+        {"pla_telefoon", QStringLiteral("0612345678")},
+        {"pla_sms", 1},
+        {"pla_smsnummer", QStringLiteral("0612345678")},
+        {"pla_rollers", 0},
+        {"pla_lopers", 1},
+        {"pla_bellen", 1},
+        {"pla_rolstoel", 0},
+        {"pla_filter", QStringLiteral("P")},
+        {"pla_tekst",
+         QStringLiteral("Opmerking: bij de hoofdingang\r\nReferentie: R-%1\r\nOPH. NAAM: Centraal\r\n")
+             .arg(number)},
+    };
+    return values;
+}
+
+void setIntoRide(RideQuery &rit, const char *column, const Value &value) {
+    const QString field = QString::fromLatin1(column);
+    if (const auto *number = std::get_if<qint32>(&value))
+        rit.setInteger(field, *number);
+    else if (const auto *amount = std::get_if<double>(&value))
+        rit.setCurrency(field, Currency::fromDouble(*amount));
+    else if (const auto *text = std::get_if<QString>(&value))
+        rit.setText(field, *text);
+    else
+        rit.setDateTime(field, std::get<QDateTime>(value));
+}
+
+// The same work without the layer: the same four statements through Qt Sql directly.
+class DirectStatements {
+public:
+    DirectStatements(QSqlDatabase database, bool sqlite)
+        : database_(std::move(database))
+        , sqlite_(sqlite) {}
+
+    void book(int number, const QString &key) {
+        QSqlQuery layout(database_);
+        layout.setForwardOnly(true);
+        check(layout.exec(emptyRide), layout);
+        layout.record();
+
+        std::map<int, QVariant> byColumn; // in the order of the column list, the last value standing
+        const std::span<const ColumnSpec> columns = planningColumns();
+        for (const auto &[column, value] : rideValues(number, key)) {
+            const auto spec = std::find_if(columns.begin(), columns.end(),
+                                           [&](const ColumnSpec &c) { return qstrcmp(c.name, column) == 0; });
+            byColumn[int(spec - columns.begin())] = toVariant(value);
+        }
+        QString names;
+        QString markers;
+        for (const auto &entry : byColumn) {
+            names += (names.isEmpty() ? QString() : QStringLiteral(", ")) +
+                     QLatin1StringView(columns[entry.first].name);
+            markers += markers.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        }
+        QSqlQuery insert(database_);
+        check(insert.prepare(QStringLiteral("INSERT INTO PLANNING (%1) VALUES (%2)").arg(names, markers)),
+              insert);
+        for (const auto &entry : byColumn)
+            insert.addBindValue(entry.second);
+        check(insert.exec(), insert);
+
+        QSqlQuery lookup(database_);
+        lookup.setForwardOnly(true);
+        check(lookup.prepare(lookupSql), lookup);
+        lookup.addBindValue(key);
+        check(lookup.exec(), lookup);
+        int id = 0;
+        int count = 0;
+        while (lookup.next()) {
+            if (count++ == 0)
+                id = lookup.value(0).toInt();
+        }
+
+        QSqlQuery journal(database_);
+        check(journal.prepare(journalSql), journal);
+        journal.addBindValue(id);
+        journal.addBindValue(QString::number(number));
+        check(journal.exec(), journal);
+    }
+
+private:
+    QVariant toVariant(const Value &value) const {
+        if (const auto *number = std::get_if<qint32>(&value))
+            return *number;
+        if (const auto *amount = std::get_if<double>(&value))
+            return *amount;
+        if (const auto *text = std::get_if<QString>(&value))
+            return text->isNull() ? QString(QLatin1StringView("")) : *text;
+        const QDateTime moment = std::get<QDateTime>(value);
+        return sqlite_ ? QVariant(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
+                       : QVariant(moment);
+    }
+    static void check(bool ok, const QSqlQuery &query) {
+        if (!ok)
+            throw RvxError(query.lastError().text());
+    }
+
+    QSqlDatabase database_;
+    bool sqlite_;
+};
+
+void bookThroughTheLayer(RideQuery &rit, LookupQuery &lookup, AdoCommand &journal, int number,
+                         const QString &key) {
+    rit.close();
+    rit.setSql(emptyRide);
+    rit.open();
+    rit.append();
+    for (const auto &[column, value] : rideValues(number, key))
+        setIntoRide(rit, column, value);
+    rit.post();
+    lookup.setSql(lookupSql);
+    lookup.open({rit.text(u"pla_temp")});
+    if (lookup.recordCount() > 0) {
+        journal.setSql(journalSql);
+        journal.execute({lookup.integer(u"pla_id"), QString::number(number)});
+    }
+}
+
+struct Rates {
+    double layer = 0;
+    double direct = 0;
+    double layerCpuUs = 0; // this process's processor time per ride, the database engine included for SQLite
+    double directCpuUs = 0;
+};
+
+qint64 processCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Alternates blocks of layer and direct bookings, so that both meet the same machine load and table size.
+Rates measure(Settings &settings, const ProgramFolders &folders, const QString &qtDriver,
+              const QString &databaseName, int rides) {
+    AdoConnection ado(settings, folders);
+    RideQuery rit(ado);
+    LookupQuery lookup(ado);
+    AdoCommand journal(ado);
+    const QString directName = QStringLiteral("bench-direct");
+    Rates rates;
+    {
+        QSqlDatabase direct = QSqlDatabase::addDatabase(qtDriver, directName);
+        direct.setDatabaseName(databaseName);
+        if (!direct.open())
+            throw RvxError(direct.lastError().text());
+        if (qtDriver == QLatin1StringView("QSQLITE")) {
+            QSqlQuery pragma(direct);
+            pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        }
+        DirectStatements statements(direct, qtDriver == QLatin1StringView("QSQLITE"));
+        const int blocks = qBound(1, rides / 50, 20);
+        qint64 layerNs = 0;
+        qint64 directNs = 0;
+        qint64 layerCpuNs = 0;
+        qint64 directCpuNs = 0;
+        int booked = 0;
+        for (int block = 0; block < blocks; ++block) {
+            const int count = rides / blocks + (block < rides % blocks ? 1 : 0);
+            QElapsedTimer timer;
+            timer.start();
+            qint64 cpu = processCpuNs();
+            for (int i = 0; i < count; ++i, ++booked)
+                bookThroughTheLayer(rit, lookup, journal, booked, QStringLiteral("P%1L").arg(booked));
+            layerNs += timer.nsecsElapsed();
+            layerCpuNs += processCpuNs() - cpu;
+            timer.restart();
+            cpu = processCpuNs();
+            for (int i = 0; i < count; ++i)
+                statements.book(booked - count + i, QStringLiteral("P%1D").arg(booked - count + i));
+            directNs += timer.nsecsElapsed();
+            directCpuNs += processCpuNs() - cpu;
+        }
+        rates.layer = rides * 1e9 / double(layerNs);
+        rates.direct = rides * 1e9 / double(directNs);
+        rates.layerCpuUs = double(layerCpuNs) / 1000.0 / rides;
+        rates.directCpuUs = double(directCpuNs) / 1000.0 / rides;
+        direct.close();
+    }
+    QSqlDatabase::removeDatabase(directName);
+    return rates;
+}
+
+void report(QTextStream &out, const QString &backend, int rides, const Rates &rates) {
+    out << backend << ": " << rides << " rides; layer " << QString::number(rates.layer, 'f', 0)
+        << " rides/s, direct " << QString::number(rates.direct, 'f', 0) << " rides/s, ratio "
+        << QString::number(rates.layer / rates.direct, 'f', 2) << "; processor time per ride: layer "
+        << QString::number(rates.layerCpuUs, 'f', 0) << " us, direct "
+        << QString::number(rates.directCpuUs, 'f', 0) << " us" << Qt::endl;
+}
+
+void runSqlite(QTextStream &out, int rides) {
+    QTemporaryDir folder;
+    Settings settings;
+    ProgramFolders folders(folder.path());
+    const QString file = folder.filePath(QStringLiteral("bench.db"));
+    settings.setText(Setting::xLoginServer, QStringLiteral("sqlite:") + file);
+    sqlitefile::createIfMissing(file);
+    report(out, QStringLiteral("SQLite"), rides,
+           measure(settings, folders, QStringLiteral("QSQLITE"), file, rides));
+}
+
+// Runs a statement on the server's maintenance database, for CREATE and DROP DATABASE.
+void onMaintenance(const QString &connection, const QString &statement) {
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("bench-maintenance"));
+        db.setDatabaseName(connection + QStringLiteral("Database=postgres;"));
+        if (!db.open())
+            throw RvxError(db.lastError().text());
+        QSqlQuery query(db);
+        if (!query.exec(statement))
+            throw RvxError(statement + QStringLiteral(": ") + query.lastError().text());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-maintenance"));
+}
+
+void runPostgres(QTextStream &out, int rides) {
+    const QString odbc = qEnvironmentVariable("RVX_PG_ODBC");
+    if (odbc.isEmpty()) {
+        out << "PostgreSQL: skipped, RVX_PG_ODBC is not set (./test.sh starts a server)" << Qt::endl;
+        return;
+    }
+    const QString user = qEnvironmentVariable("RVX_PG_USER");
+    const QString password = qEnvironmentVariable("RVX_PG_PASSWORD");
+    const QString login = odbc + QStringLiteral("UID=%1;PWD={%2};").arg(user, password);
+    const QString name = QStringLiteral("rvx_bench_%1").arg(QCoreApplication::applicationPid());
+    onMaintenance(login, QStringLiteral("CREATE DATABASE ") + name);
+    try {
+        QTemporaryDir folder;
+        Settings settings;
+        ProgramFolders folders(folder.path());
+        settings.setText(Setting::xLoginServer, QStringLiteral("odbc:") + odbc);
+        settings.setText(Setting::xLoginDatabase, name);
+        settings.setText(Setting::xLoginSQL, user);
+        settings.setText(Setting::xPaswoordSQL, password);
+        {
+            AdoConnection schema(settings, folders);
+            QFile script(QStringLiteral(RVX_SCHEMA_DIR "/postgresql.sql"));
+            if (!script.open(QIODevice::ReadOnly))
+                throw RvxError(QStringLiteral("schema/postgresql.sql is missing"));
+            for (const QString &statement : splitSqlScript(QString::fromUtf8(script.readAll())))
+                schema.execute(statement, {}, AdoConnection::Access::Write);
+        }
+        report(out, QStringLiteral("PostgreSQL"), rides,
+               measure(settings, folders, QStringLiteral("QODBC"),
+                       login + QStringLiteral("Database=%1;").arg(name), rides));
+    } catch (...) {
+        onMaintenance(login, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        throw;
+    }
+    onMaintenance(login, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const int rides = benchsupport::intArgument(arguments, QStringLiteral("--rides"), 2000);
+    const qsizetype at = arguments.indexOf(QStringLiteral("--backend"));
+    const QString backend =
+        at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QStringLiteral("both");
+    QTextStream out(stdout);
+    try {
+        if (backend != QLatin1StringView("postgresql"))
+            runSqlite(out, rides);
+        if (backend != QLatin1StringView("sqlite"))
+            runPostgres(out, rides);
+    } catch (const RvxError &error) {
+        QTextStream(stderr) << "bench_database: " << error.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}

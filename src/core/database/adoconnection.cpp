@@ -1,0 +1,107 @@
+#include "adoconnection.h"
+
+#include "odbclink.h"
+#include "platform/paths.h"
+#include "platform/rvxerror.h"
+#include "settings/settings.h"
+#include "sqlitefile.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+
+namespace {
+
+QString uniqueConnectionName() {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("rvx-ado-%1").arg(++counter);
+}
+
+} // namespace
+
+AdoConnection::AdoConnection(const Settings &settings, const ProgramFolders &folders)
+    : settings_(settings)
+    , folders_(folders)
+    , connectionName_(uniqueConnectionName()) {}
+
+AdoConnection::~AdoConnection() {
+    close();
+}
+
+void AdoConnection::ADOBeforeConnect() {
+    login_.password = settings_.text(Setting::xPaswoordSQL);
+    login_.user = settings_.text(Setting::xLoginSQL);
+    login_.database = settings_.text(Setting::xLoginDatabase);
+    login_.server = settings_.text(Setting::xLoginServer);
+    connectionText_ = oleDbConnectionText(login_);
+}
+
+void AdoConnection::open() {
+    if (connected())
+        return;
+    ADOBeforeConnect();
+    close();
+    const bool usesOdbc = !login_.server.startsWith(QLatin1StringView("sqlite:"), Qt::CaseInsensitive);
+    plan_ = planBackend(login_, folders_.program(), usesOdbc ? odbclink::installedDrivers() : QStringList());
+    if (plan_.kind == BackendKind::Sqlite)
+        sqlitefile::createIfMissing(plan_.databaseName);
+    database_ = QSqlDatabase::addDatabase(plan_.qtDriver, connectionName_);
+    database_.setDatabaseName(plan_.databaseName);
+    database_.setConnectOptions(plan_.connectOptions);
+    if (!database_.open()) {
+        const QString message = messageOf(database_.lastError());
+        close();
+        throw RvxError(message);
+    }
+    if (plan_.kind == BackendKind::Sqlite) {
+        try {
+            sqlitefile::applyDurability(database_);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+}
+
+void AdoConnection::close() {
+    if (!database_.isValid())
+        return;
+    database_.close();
+    database_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+QSqlQuery AdoConnection::execute(const QString &sql, const QVariantList &values, Access access) {
+    for (int attempt = 1;; ++attempt) {
+        open();
+        QSqlError error;
+        {
+            QSqlQuery query(database_);
+            if (tryExecute(query, sql, values))
+                return query;
+            error = query.lastError();
+        } // the query must be gone before the connection it runs on is closed
+        const bool linkLost = odbclink::connectionDead(database_);
+        if (linkLost)
+            close();
+        if (!linkLost || access == Access::Write || attempt > 1)
+            throw RvxError(messageOf(error));
+    }
+}
+
+bool AdoConnection::tryExecute(QSqlQuery &query, const QString &sql, const QVariantList &values) {
+    query.setForwardOnly(true);
+    if (values.isEmpty())
+        return query.exec(sql);
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+QString AdoConnection::messageOf(const QSqlError &error) {
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}

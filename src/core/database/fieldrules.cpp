@@ -1,0 +1,148 @@
+#include "fieldrules.h"
+
+#include "platform/ansicodepage.h"
+#include "platform/rvxerror.h"
+
+#include <QLocale>
+
+#include <limits>
+
+namespace fieldrules {
+namespace {
+
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+qsizetype skipLeadingBlanks(QStringView text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QLatin1Char(' '))
+        ++i;
+    return i;
+}
+
+// A number taken apart: its sign, all its digits without the separator, and where the point falls.
+struct DecimalParts {
+    bool negative = false;
+    QString digits;
+    int pointShift = 0; // the value is digits * 10^pointShift
+};
+
+std::optional<DecimalParts> splitDecimal(QStringView text, QChar separator) {
+    DecimalParts parts;
+    qsizetype i = skipLeadingBlanks(text);
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        parts.negative = text[i++] == QLatin1Char('-');
+    bool afterSeparator = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (isDigit(c)) {
+            parts.digits += c;
+            if (afterSeparator)
+                --parts.pointShift;
+        } else if (c == separator && !afterSeparator) {
+            afterSeparator = true;
+        } else {
+            break;
+        }
+    }
+    if (parts.digits.isEmpty())
+        return std::nullopt;
+    if (i < text.size() && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        const QStringView exponentText = text.mid(i + 1).trimmed();
+        bool ok = false;
+        const int exponent = exponentText.toInt(&ok);
+        if (!ok || exponent < -100 || exponent > 100)
+            return std::nullopt;
+        parts.pointShift += exponent;
+        i = text.size();
+    }
+    while (i < text.size() && text[i] == QLatin1Char(' '))
+        ++i;
+    if (i != text.size())
+        return std::nullopt;
+    return parts;
+}
+
+// The parts as ten-thousandths, rounded half away from zero; nothing when out of range.
+std::optional<qint64> toUnits(const DecimalParts &parts) {
+    QString digits = parts.digits;
+    bool roundUp = false;
+    const int shift = parts.pointShift + 4;
+    if (shift >= 0) {
+        digits += QString(shift, QLatin1Char('0'));
+    } else {
+        const qsizetype kept = digits.size() + shift;
+        roundUp = kept >= 0 && digits[kept] >= QLatin1Char('5');
+        digits = kept > 0 ? digits.left(kept) : QStringLiteral("0");
+    }
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (digits.size() > 19)
+        return std::nullopt;
+    const quint64 magnitude = digits.toULongLong() + (roundUp ? 1 : 0);
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (parts.negative ? 1 : 0);
+    if (magnitude > limit)
+        return std::nullopt;
+    return parts.negative ? qint64(quint64(0) - magnitude) : qint64(magnitude);
+}
+
+// Optional leading blanks, an optional sign, then digits only.
+bool isWholeNumber(QStringView text) {
+    qsizetype i = skipLeadingBlanks(text);
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        ++i;
+    if (i == text.size())
+        return false;
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString ansiText(QStringView text, int maxLength) {
+    QString out;
+    out.reserve(maxLength >= 0 ? qMin<qsizetype>(text.size(), maxLength) : text.size());
+    for (qsizetype i = 0; i < text.size() && (maxLength < 0 || out.size() < maxLength); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += QLatin1Char('?'); // one character that the code page lacks, not two
+            ++i;
+        } else {
+            out += ansi::canEncode(c) ? c : QLatin1Char('?');
+        }
+    }
+    // Characters the code page maps to the same byte read back as that byte's own character.
+    return ansi::decode(ansi::encode(out));
+}
+
+std::optional<qint32> integerFromText(const QString &text, const QString &field) {
+    if (text.isEmpty())
+        return std::nullopt;
+    bool ok = isWholeNumber(text);
+    const qint32 value = ok ? QStringView(text).mid(skipLeadingBlanks(text)).toInt(&ok) : 0;
+    if (!ok)
+        throw RvxError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, field));
+    return value;
+}
+
+std::optional<Currency> decimalFromText(const QString &text, const QString &field, QChar decimalSeparator) {
+    if (text.isEmpty())
+        return std::nullopt;
+    const std::optional<DecimalParts> parts = splitDecimal(text, decimalSeparator);
+    const std::optional<qint64> units = parts ? toUnits(*parts) : std::nullopt;
+    if (!units)
+        throw RvxError(
+            QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(text, field));
+    return Currency::fromUnits(*units);
+}
+
+QChar systemDecimalSeparator() {
+    const QString separator = QLocale::system().decimalPoint();
+    return separator.isEmpty() ? QLatin1Char('.') : separator.front();
+}
+
+} // namespace fieldrules

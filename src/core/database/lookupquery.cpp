@@ -1,0 +1,50 @@
+#include "lookupquery.h"
+
+#include "adoconnection.h"
+#include "columncheck.h"
+#include "planninglayout.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+std::span<const ColumnSpec> identityColumn() {
+    const std::span<const ColumnSpec> all = planningColumns();
+    const auto id = std::find_if(all.begin(), all.end(),
+                                 [](const ColumnSpec &c) { return c.kind == FieldKind::Identity; });
+    return all.subspan(std::size_t(id - all.begin()), 1);
+}
+
+} // namespace
+
+LookupQuery::LookupQuery(AdoConnection &connection, QString name)
+    : connection_(connection)
+    , name_(std::move(name))
+    , row_(name_, identityColumn()) {}
+
+void LookupQuery::setSql(const QString &sql) {
+    close();
+    sql_ = sql;
+}
+
+void LookupQuery::open(const QVariantList &boundValues) {
+    close();
+    QSqlQuery query = connection_.execute(sql_, boundValues, AdoConnection::Access::Read);
+    const BackendKind backend = connection_.backend();
+    row_.bind(bindFields(identityColumn(), query, backend, name_));
+    int count = 0;
+    while (query.next()) {
+        if (count++ == 0)
+            row_.load(query, backend);
+    }
+    recordCount_ = count;
+    open_ = true;
+}
+
+void LookupQuery::close() {
+    row_.unbind();
+    recordCount_ = 0;
+    open_ = false;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+class QSqlDatabase;
+
+// What the ODBC driver manager can tell that Qt Sql does not expose.
+namespace odbclink {
+
+// The names of the ODBC drivers registered with the driver manager.
+QStringList installedDrivers();
+
+// Whether the driver knows that the link of an open ODBC connection is gone (the server restarted, the
+// network dropped). False for other databases and when the driver cannot tell.
+bool connectionDead(const QSqlDatabase &database);
+
+} // namespace odbclink

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "currency.h"
+#include "rowbuffer.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class AdoConnection;
+
+// `RIT`: the query that holds the ride row being booked. Opening it with a condition that is never true
+// gives the layout of `planning` without rows; the 142 listed columns are checked against it. A row is
+// appended, filled through the typed field operations and posted as one INSERT of exactly the columns
+// given a value since the append.
+class RideQuery {
+public:
+    using AfterInsert = std::function<void(RideQuery &)>;
+
+    explicit RideQuery(AdoConnection &connection, QString name = QStringLiteral("RIT"));
+
+    // Runs on every append, before append returns (the new ride defaults). An error in it leaves append.
+    void setAfterInsert(AfterInsert handler) { afterInsert_ = std::move(handler); }
+
+    // Setting the text closes the query; the next open runs it.
+    void setSql(const QString &sql);
+    const QString &sql() const { return sql_; }
+
+    // Connects when needed, runs the text, binds the listed fields and stands on the first row, if any.
+    // Throws RvxError; the query then stays closed.
+    void open();
+    // Drops an unsent new row.
+    void close();
+    bool isOpen() const { return open_; }
+    bool inserting() const { return inserting_; }
+
+    // A new empty row in insert mode; the after-insert handler has run when this returns.
+    void append();
+    // Sends the new row as one INSERT with bound values and commits it. Throws RvxError with the
+    // database's message; the row then stays unsent and the query in insert mode.
+    void post();
+
+    void setText(QStringView field, const QString &value) { writable().setText(field, value); }
+    void setInteger(QStringView field, qint32 value) { writable().setInteger(field, value); }
+    void setCurrency(QStringView field, Currency value) { writable().setCurrency(field, value); }
+    void setDateTime(QStringView field, const QDateTime &value) { writable().setDateTime(field, value); }
+    void setNull(QStringView field) { writable().setNull(field); }
+
+    QString text(QStringView field) const { return row_.text(field); }
+    qint32 integer(QStringView field) const { return row_.integer(field); }
+    Currency currency(QStringView field) const { return row_.currency(field); }
+    QDateTime dateTime(QStringView field) const { return row_.dateTime(field); }
+    bool isNull(QStringView field) const { return row_.isNull(field); }
+
+    // Decimal texts are read with the machine's decimal separator unless a test sets another.
+    void setDecimalSeparator(QChar separator) { row_.setDecimalSeparator(separator); }
+
+    const QString &name() const { return name_; }
+
+private:
+    RowBuffer &writable();
+    QString insertStatement(const std::vector<int> &fields) const;
+
+    AdoConnection &connection_;
+    QString name_;
+    QString sql_;
+    QString table_;
+    RowBuffer row_;
+    AfterInsert afterInsert_;
+    bool open_ = false;
+    bool inserting_ = false;
+};

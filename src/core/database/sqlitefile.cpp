@@ -1,0 +1,69 @@
+#include "sqlitefile.h"
+
+#include "platform/rvxerror.h"
+#include "sqlscript.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace sqlitefile {
+namespace {
+
+RvxError creationError(const QString &path, const QSqlError &error) {
+    return RvxError(QStringLiteral("De database %1 kon niet worden aangemaakt: %2").arg(path, error.text()));
+}
+
+void runSchema(QSqlDatabase &database, const QString &path) {
+    if (!database.open())
+        throw creationError(path, database.lastError());
+    QSqlQuery query(database);
+    const QStringList statements = splitSqlScript(sqliteSchemaScript());
+    for (const QString &statement : statements) {
+        if (!query.exec(statement))
+            throw creationError(path, query.lastError());
+    }
+}
+
+} // namespace
+
+void createIfMissing(const QString &path) {
+    if (QFileInfo::exists(path))
+        return;
+    const QString building = path + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
+    const QString connectionName = QStringLiteral("rvx-sqlite-create-") + building;
+    QFile::remove(building);
+    try {
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+            database.setDatabaseName(building);
+            runSchema(database, path);
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName);
+    } catch (...) {
+        QSqlDatabase::removeDatabase(connectionName);
+        QFile::remove(building);
+        throw;
+    }
+    // Another bridge may have made it meanwhile; theirs stands.
+    if (!QFile::rename(building, path)) {
+        QFile::remove(building);
+        if (!QFileInfo::exists(path))
+            throw RvxError(QStringLiteral("De database %1 kon niet worden aangemaakt.").arg(path));
+    }
+}
+
+void applyDurability(QSqlDatabase &database) {
+    QSqlQuery query(database);
+    for (const auto pragma :
+         {QLatin1StringView("PRAGMA journal_mode=WAL"), QLatin1StringView("PRAGMA synchronous=FULL")}) {
+        if (!query.exec(pragma))
+            throw RvxError(query.lastError().text());
+    }
+}
+
+} // namespace sqlitefile

@@ -1,0 +1,237 @@
+#include "database/adoconnection.h"
+#include "database/lookupquery.h"
+#include "database/ridequery.h"
+#include "platform/paths.h"
+#include "platform/rvxerror.h"
+#include "settings/settings.h"
+#include "testdatabase.h"
+#include "testfolder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+QString errorOf(const std::function<void()> &action) {
+    try {
+        action();
+    } catch (const RvxError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+// The steps of one booking on the database side; throws RvxError.
+void bookRide(RideQuery &rit, LookupQuery &lookup, const QString &key) {
+    rit.close();
+    rit.setSql(QStringLiteral("SELECT * FROM PLANNING WHERE 1=0"));
+    rit.open();
+    rit.append();
+    rit.setText(u"pla_temp", key);
+    rit.post();
+    lookup.setSql(QStringLiteral("select * from planning where pla_temp=?"));
+    lookup.open({key});
+}
+
+// A PostgreSQL server of the test's own, so that restarting it disturbs no other test program.
+class OwnPostgres {
+public:
+    OwnPostgres() {
+        folder_ = QStringLiteral("/tmp/rvx-pg-reconnect-%1").arg(QCoreApplication::applicationPid());
+        started_ = run(QStringLiteral("start"));
+    }
+    ~OwnPostgres() { run(QStringLiteral("stop")); }
+
+    bool started() const { return started_; }
+    bool restart() { return run(QStringLiteral("restart")); }
+    // The first line of a file the script left in the server's folder ("port", "password").
+    QString fileValue(const QString &name) const {
+        QFile file(folder_ + QLatin1Char('/') + name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).trimmed() : QString();
+    }
+    QString odbcString() const {
+        return QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;UseServerSidePrepare=0;")
+            .arg(fileValue(QStringLiteral("port")));
+    }
+
+private:
+    bool run(const QString &command) {
+        QProcess script;
+        script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        script.start(QStringLiteral(RVX_SCRIPTS_DIR "/postgres.sh"), {command, folder_});
+        return script.waitForFinished(90000) && script.exitStatus() == QProcess::NormalExit &&
+               script.exitCode() == 0;
+    }
+
+    QString folder_;
+    bool started_ = false;
+};
+
+// A connection of its own to the server setting given, in a folder of its own.
+struct Standalone {
+    explicit Standalone(const QString &server)
+        : folders(folder.path())
+        , ado(settings, folders) {
+        settings.setText(Setting::xLoginServer, server);
+    }
+
+    TestFolder folder;
+    Settings settings;
+    ProgramFolders folders;
+    AdoConnection ado;
+};
+
+} // namespace
+
+class TestAdoConnection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void connectionTextIsBuiltAtEveryConnect();
+    void newSqliteFileGetsTheSchemaAndWriteAheadLog();
+    void failedConnectStaysClosedAndTriesAgain();
+    void odbcValuesWithSemicolonsAndBracesLogIn();
+    void sqlServerWithNothingListeningFailsCleanly();
+    void bookingsGoOnAfterTheServerRestarted();
+};
+
+void TestAdoConnection::connectionTextIsBuiltAtEveryConnect() {
+    Standalone s(QStringLiteral("sqlite:eerste.db"));
+    auto &[folder, settings, folders, ado] = s;
+    settings.setText(Setting::xLoginDatabase, QStringLiteral("Vorta"));
+    settings.setText(Setting::xLoginSQL, QStringLiteral(" sa"));
+    settings.setText(Setting::xPaswoordSQL, QStringLiteral("ge;heim}"));
+    QVERIFY(ado.connectionText().isEmpty()); // nothing happens before the first connect
+
+    RVX_TRY(ado.open());
+    const QString first = QStringLiteral("Provider=SQLOLEDB.1;Password=ge;heim};Persist Security Info=True;"
+                                         "User ID= sa;Initial Catalog=Vorta;Data Source=sqlite:eerste.db");
+    QCOMPARE(ado.connectionText(), first);
+
+    settings.setText(Setting::xLoginServer, QStringLiteral("sqlite:tweede.db"));
+    RVX_TRY(ado.open()); // connected already: the new value waits for the next connect
+    QCOMPARE(ado.connectionText(), first);
+    QVERIFY(!folder.exists(QStringLiteral("tweede.db")));
+
+    ado.close();
+    RVX_TRY(ado.open());
+    QVERIFY(ado.connectionText().endsWith(QLatin1StringView("Data Source=sqlite:tweede.db")));
+    QVERIFY(folder.exists(QStringLiteral("tweede.db")));
+}
+
+void TestAdoConnection::newSqliteFileGetsTheSchemaAndWriteAheadLog() {
+    Standalone s(QStringLiteral("sqlite:ritten.db"));
+    auto &[folder, settings, folders, ado] = s;
+    RVX_TRY(ado.execute(QStringLiteral("INSERT INTO TRANSACTIES (tra_code) VALUES (91)"), {},
+                        AdoConnection::Access::Write));
+    QVERIFY(folder.exists(QStringLiteral("ritten.db")));
+    QVERIFY(folder.list(QString()).filter(QStringLiteral(".new-")).isEmpty());
+
+    QSqlQuery mode;
+    RVX_TRY(mode = ado.execute(QStringLiteral("PRAGMA journal_mode"), {}, AdoConnection::Access::Read));
+    QVERIFY(mode.next());
+    QCOMPARE(mode.value(0).toString(), QStringLiteral("wal"));
+    QSqlQuery sync;
+    RVX_TRY(sync = ado.execute(QStringLiteral("PRAGMA synchronous"), {}, AdoConnection::Access::Read));
+    QVERIFY(sync.next());
+    QCOMPARE(sync.value(0).toInt(), 2); // FULL
+    QSqlQuery stamp;
+    RVX_TRY(stamp = ado.execute(QStringLiteral("SELECT tra_datum FROM TRANSACTIES"), {},
+                                AdoConnection::Access::Read));
+    QVERIFY(stamp.next());
+    QVERIFY(!stamp.value(0).toString().isEmpty()); // the journal's time defaults to now
+}
+
+void TestAdoConnection::failedConnectStaysClosedAndTriesAgain() {
+    Standalone s(QStringLiteral("sqlite:ontbreekt/ritten.db"));
+    auto &[folder, settings, folders, ado] = s;
+    QVERIFY(!errorOf([&] { ado.open(); }).isEmpty());
+    QVERIFY(!ado.connected());
+
+    folder.mkdir(QStringLiteral("ontbreekt"));
+    RVX_TRY(ado.open());
+    QVERIFY(ado.connected());
+}
+
+void TestAdoConnection::odbcValuesWithSemicolonsAndBracesLogIn() {
+    if (!TestDatabase::postgresMissingReason().isEmpty())
+        QSKIP(qPrintable(TestDatabase::postgresMissingReason()));
+    LayerFixture f(TestDatabase::Kind::Postgres);
+    QVERIFY2(f.database.problem().isEmpty(), qPrintable(f.database.problem()));
+    const QString role = QStringLiteral("rvx_role_%1").arg(QCoreApplication::applicationPid());
+    const QString password = QStringLiteral("a;b}c{d=e;UID=rvx");
+    QVERIFY(f.database.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'a;b}c{d=e;UID=rvx'").arg(role)));
+
+    f.settings.setText(Setting::xLoginSQL, role);
+    f.settings.setText(Setting::xPaswoordSQL, password);
+    QSqlQuery who;
+    RVX_TRY(who =
+                f.connection.execute(QStringLiteral("SELECT current_user"), {}, AdoConnection::Access::Read));
+    QVERIFY(who.next());
+    QCOMPARE(who.value(0).toString(), role);
+    who = QSqlQuery();
+    f.connection.close();
+
+    f.settings.setText(Setting::xPaswoordSQL, password.chopped(1));
+    const QString refusal = errorOf([&] { f.connection.open(); });
+    QVERIFY2(refusal.contains(QLatin1StringView("password authentication failed")), qPrintable(refusal));
+    QVERIFY(!f.connection.connected());
+    QVERIFY(f.database.exec(QStringLiteral("DROP ROLE ") + role));
+}
+
+void TestAdoConnection::sqlServerWithNothingListeningFailsCleanly() {
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close(); // the port is now free: nothing listens there
+
+    Standalone s(QStringLiteral("127.0.0.1,%1").arg(port));
+    auto &[folder, settings, folders, ado] = s;
+    settings.setText(Setting::xLoginDatabase, QStringLiteral("Vorta"));
+    settings.setText(Setting::xLoginSQL, QStringLiteral("sa"));
+    settings.setText(Setting::xPaswoordSQL, QStringLiteral("geheim"));
+    const QString error = errorOf([&] { ado.open(); });
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!ado.connected());
+    QCOMPARE(ado.backend(), BackendKind::SqlServer);
+}
+
+void TestAdoConnection::bookingsGoOnAfterTheServerRestarted() {
+    if (!TestDatabase::postgresMissingReason().isEmpty())
+        QSKIP(qPrintable(TestDatabase::postgresMissingReason()));
+    OwnPostgres server;
+    QVERIFY(server.started());
+    Standalone s(QStringLiteral("odbc:") + server.odbcString());
+    auto &[folder, settings, folders, ado] = s;
+    settings.setText(Setting::xLoginDatabase, QStringLiteral("postgres"));
+    settings.setText(Setting::xLoginSQL, QStringLiteral("rvx"));
+    settings.setText(Setting::xPaswoordSQL, server.fileValue(QStringLiteral("password")));
+    {
+        QFile script(QStringLiteral(RVX_SCHEMA_DIR "/postgresql.sql"));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        RVX_TRY(ado.execute(QString::fromUtf8(script.readAll()), {}, AdoConnection::Access::Write));
+    }
+    RideQuery rit(ado);
+    LookupQuery lookup(ado);
+    RVX_TRY(bookRide(rit, lookup, QStringLiteral("VOOR")));
+
+    // Between two bookings.
+    QVERIFY(server.restart());
+    RVX_TRY(bookRide(rit, lookup, QStringLiteral("NA")));
+    QCOMPARE(lookup.recordCount(), 1);
+
+    // Between opening the row and posting it: that booking fails, the next one connects anew.
+    rit.setSql(QStringLiteral("SELECT * FROM PLANNING WHERE 1=0"));
+    RVX_TRY(rit.open());
+    RVX_TRY(rit.append());
+    QVERIFY(server.restart());
+    QVERIFY(!errorOf([&] { rit.post(); }).isEmpty());
+    QVERIFY(!ado.connected());
+    RVX_TRY(bookRide(rit, lookup, QStringLiteral("DAARNA")));
+    QCOMPARE(lookup.recordCount(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestAdoConnection)
+#include "test_adoconnection.moc"

@@ -1,0 +1,86 @@
+#include "database/adoconnection.h"
+#include "database/databasetest.h"
+#include "fakeclock.h"
+#include "fakeoperator.h"
+#include "inbox/activitylog.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+namespace {
+
+const QString success = QStringLiteral("info: Vorta Dravel SQL werd database met succes geopend");
+
+} // namespace
+
+class TestDatabaseTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { addBackendRows(); }
+    void init();
+    void cleanup();
+
+    void reportsSuccessAndDisconnects();
+    void whenConnectedKeepsTheOldLoginAndStillDisconnects();
+    void failureLeavesOnlyItsMessageInTheLog();
+
+private:
+    std::unique_ptr<LayerFixture> f;
+    std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<ActivityLog> log;
+    FakeOperator operatorPort;
+};
+
+void TestDatabaseTest::init() {
+    RVX_START_BACKEND(f);
+    clock = std::make_unique<FakeClock>();
+    log = std::make_unique<ActivityLog>(f->settings, *clock, f->folders);
+    operatorPort = FakeOperator();
+}
+
+void TestDatabaseTest::cleanup() {
+    log.reset();
+    f.reset();
+}
+
+void TestDatabaseTest::reportsSuccessAndDisconnects() {
+    log->append(QStringLiteral(" - order: 1"));
+    Button3Click(f->connection, operatorPort, *log);
+    QCOMPARE(operatorPort.shown, QStringList{success});
+    QVERIFY(!f->connection.connected());
+    QCOMPARE(log->lines().size(), 1);
+}
+
+void TestDatabaseTest::whenConnectedKeepsTheOldLoginAndStillDisconnects() {
+    RVX_TRY(f->connection.open());
+    const QString before = f->connection.connectionText();
+    f->settings.setText(Setting::xLoginServer, QStringLiteral("sqlite:/bestaat/niet/ritten.db"));
+    Button3Click(f->connection, operatorPort, *log);
+    QCOMPARE(operatorPort.shown, QStringList{success});
+    QCOMPARE(f->connection.connectionText(), before);
+    QVERIFY(!f->connection.connected());
+}
+
+void TestDatabaseTest::failureLeavesOnlyItsMessageInTheLog() {
+    QFETCH_GLOBAL(TestDatabase::Kind, backend);
+    if (backend == TestDatabase::Kind::Postgres)
+        f->settings.setText(Setting::xPaswoordSQL, QStringLiteral("fout"));
+    else
+        f->settings.setText(Setting::xLoginServer, QStringLiteral("sqlite:/bestaat/niet/ritten.db"));
+    log->append(QStringLiteral(" - order: 1"));
+    log->append(QStringLiteral(" - order: 2"));
+
+    Button3Click(f->connection, operatorPort, *log);
+    QVERIFY(operatorPort.shown.isEmpty());
+    QCOMPARE(log->lines().size(), 1);
+    QVERIFY(!log->lines().first().isEmpty());
+    QVERIFY(!log->lines().first().startsWith(QLatin1StringView(" - ")));
+    if (backend == TestDatabase::Kind::Postgres)
+        QVERIFY2(log->lines().first().contains(QLatin1StringView("password authentication failed")),
+                 qPrintable(log->lines().first()));
+    QVERIFY(!f->connection.connected());
+}
+
+QTEST_GUILESS_MAIN(TestDatabaseTest)
+#include "test_databasetest.moc"

@@ -1,0 +1,148 @@
+#include "database/currency.h"
+#include "database/fieldrules.h"
+#include "platform/rvxerror.h"
+
+#include <QTest>
+
+#include <optional>
+
+class TestFieldRules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ansiTextKeepsWhatTheCodePageHolds_data();
+    void ansiTextKeepsWhatTheCodePageHolds();
+    void integerFromText_data();
+    void integerFromText();
+    void decimalFromText_data();
+    void decimalFromText();
+    void currencyRoundsAndPrints_data();
+    void currencyRoundsAndPrints();
+};
+
+void TestFieldRules::ansiTextKeepsWhatTheCodePageHolds_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << QStringLiteral("Stationsplein 1") << 50 << QStringLiteral("Stationsplein 1");
+    QTest::newRow("cut to the limit") << QStringLiteral("abcdef") << 4 << QStringLiteral("abcd");
+    QTest::newRow("code page letters stay") << QStringLiteral("€ƒ‰Œž é") << -1 << QStringLiteral("€ƒ‰Œž é");
+    QTest::newRow("missing letters become ?") << QStringLiteral("Łódź") << -1 << QStringLiteral("?ód?");
+    QTest::newRow("a pair of surrogates is one character")
+        << QStringLiteral("\U0001F695!") << -1 << QStringLiteral("?!");
+    QTest::newRow("the cut counts characters after conversion")
+        << QStringLiteral("\U0001F695abc") << 2 << QStringLiteral("?a");
+    QTest::newRow("empty") << QString() << 10 << QString();
+}
+
+void TestFieldRules::ansiTextKeepsWhatTheCodePageHolds() {
+    QFETCH(QString, text);
+    QFETCH(int, limit);
+    QFETCH(QString, expected);
+    QCOMPARE(fieldrules::ansiText(text, limit), expected);
+}
+
+void TestFieldRules::integerFromText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<qint32>>("expected"); // nothing: NULL
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("digits") << QStringLiteral("123456") << std::optional<qint32>(123456) << true;
+    QTest::newRow("sign and leading blanks") << QStringLiteral("  -42") << std::optional<qint32>(-42) << true;
+    QTest::newRow("plus sign") << QStringLiteral("+7") << std::optional<qint32>(7) << true;
+    QTest::newRow("largest") << QStringLiteral("2147483647") << std::optional<qint32>(2147483647) << true;
+    QTest::newRow("smallest") << QStringLiteral("-2147483648") << std::optional<qint32>(-2147483647 - 1)
+                              << true;
+    QTest::newRow("empty is NULL") << QString() << std::optional<qint32>() << true;
+    QTest::newRow("letters") << QStringLiteral("12a") << std::optional<qint32>() << false;
+    QTest::newRow("decimal point") << QStringLiteral("1.5") << std::optional<qint32>() << false;
+    QTest::newRow("trailing blank") << QStringLiteral("12 ") << std::optional<qint32>() << false;
+    QTest::newRow("only a sign") << QStringLiteral("-") << std::optional<qint32>() << false;
+    QTest::newRow("only blanks") << QStringLiteral("  ") << std::optional<qint32>() << false;
+    QTest::newRow("too large") << QStringLiteral("2147483648") << std::optional<qint32>() << false;
+}
+
+void TestFieldRules::integerFromText() {
+    QFETCH(QString, text);
+    QFETCH(std::optional<qint32>, expected);
+    QFETCH(bool, valid);
+    try {
+        QCOMPARE(fieldrules::integerFromText(text, QStringLiteral("pla_extern")), expected);
+        QVERIFY(valid);
+    } catch (const RvxError &error) {
+        QVERIFY(!valid);
+        QCOMPARE(error.message(),
+                 QStringLiteral("'%1' is not a valid integer value for field 'pla_extern'").arg(text));
+    }
+}
+
+void TestFieldRules::decimalFromText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<qint64>("units"); // ten-thousandths; -1 with valid false
+    QTest::addColumn<bool>("isNull");
+    QTest::addColumn<bool>("valid");
+    const QChar point(QLatin1Char('.'));
+    const QChar comma(QLatin1Char(','));
+    auto row = [](const char *name, const char *text, QChar separator, qint64 units, bool isNull,
+                  bool valid) {
+        QTest::newRow(name) << QString::fromUtf8(text) << separator << units << isNull << valid;
+    };
+    row("point", "12.50", point, 125000, false, true);
+    row("comma", "12,50", comma, 125000, false, true);
+    row("whole", "7", point, 70000, false, true);
+    row("leading separator", ".5", point, 5000, false, true);
+    row("negative", "-0.0125", point, -125, false, true);
+    row("rounded to four places", "0.00125", point, 13, false, true);
+    row("rounded away from zero", "-0.00005", point, -1, false, true);
+    row("exponent", "1.5E2", point, 1500000, false, true);
+    row("blanks around", " 3.25 ", point, 32500, false, true);
+    row("empty is NULL", "", point, 0, true, true);
+    row("the other separator", "12.50", comma, -1, false, false);
+    row("thousands separator", "1,234.50", point, -1, false, false);
+    row("letters", "abc", point, -1, false, false);
+    row("two separators", "1.2.3", point, -1, false, false);
+    row("beyond the range", "1e20", point, -1, false, false);
+}
+
+void TestFieldRules::decimalFromText() {
+    QFETCH(QString, text);
+    QFETCH(QChar, separator);
+    QFETCH(qint64, units);
+    QFETCH(bool, isNull);
+    QFETCH(bool, valid);
+    try {
+        const std::optional<Currency> value =
+            fieldrules::decimalFromText(text, QStringLiteral("pla_bedrag_3"), separator);
+        QVERIFY(valid);
+        QCOMPARE(!value.has_value(), isNull);
+        if (value)
+            QCOMPARE(value->units(), units);
+    } catch (const RvxError &error) {
+        QVERIFY(!valid);
+        QCOMPARE(
+            error.message(),
+            QStringLiteral("'%1' is not a valid floating point value for field 'pla_bedrag_3'").arg(text));
+    }
+}
+
+void TestFieldRules::currencyRoundsAndPrints_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("metres as kilometres") << 12.34 << 2 << QStringLiteral("12.34");
+    QTest::newRow("small distance keeps two places") << 0.012 << 2 << QStringLiteral("0.01");
+    QTest::newRow("half rounds away from zero") << 0.125 << 2 << QStringLiteral("0.13");
+    QTest::newRow("negative half") << -0.125 << 2 << QStringLiteral("-0.13");
+    QTest::newRow("four places") << 52.123456 << 4 << QStringLiteral("52.1235");
+    QTest::newRow("whole") << 3.0 << 0 << QStringLiteral("3");
+}
+
+void TestFieldRules::currencyRoundsAndPrints() {
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+    QCOMPARE(Currency::fromDouble(value).rounded(decimals).toString(), text);
+}
+
+QTEST_GUILESS_MAIN(TestFieldRules)
+#include "test_fieldrules.moc"
