@@ -28,6 +28,8 @@ int main(int argc, char *argv[]) {
     RvxApplication::setApplicationVersion(programVersion());
     // The window hides to the tray; the program ends by a close request only.
     RvxApplication::setQuitOnLastWindowClosed(false);
+    // From here on a stop signal waits in the event loop's queue until the window can take it.
+    TerminationSignals termination;
 
     const QString programFolder = QCoreApplication::applicationDirPath();
     SingleInstanceLock instance{ProgramFolders(programFolder)};
@@ -44,7 +46,6 @@ int main(int argc, char *argv[]) {
 
     bridge.start();
     dialogs.setParentWidget(bridge.window());
-    TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::closeRequested, bridge.window(), &QWidget::close);
 
     const int code = RvxApplication::exec();
