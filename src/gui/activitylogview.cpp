@@ -8,9 +8,6 @@
 
 namespace {
 
-// The width the view has on its page when the window has never been shown (the window's size is fixed).
-constexpr int widthBeforeFirstLayout = 730;
-
 int displayLines(const QString &text, const QFont &font, int width) {
     if (text.isEmpty())
         return 1;
@@ -68,9 +65,10 @@ void ActivityLogView::takeOperatorEdit() {
 }
 
 int ActivityLogView::wrapWidth() const {
-    // A page that was never shown has not been laid out yet; its width is then the one it will get.
-    const int width =
-        testAttribute(Qt::WA_Resized) || isVisible() ? viewport()->width() : widthBeforeFirstLayout;
+    // A page that was never shown has not been laid out yet: it will fill its parent.
+    int width = viewport()->width();
+    if (!testAttribute(Qt::WA_Resized) && parentWidget())
+        width = parentWidget()->contentsRect().width() - 2 * frameWidth();
     return qMax(1, width - 2 * int(document()->documentMargin()));
 }
 

@@ -35,6 +35,7 @@ private slots:
     void failingCommandReplacesLog();
     void sluitenClosesDatabaseBeforeWindow();
     void trayMenuInOrder();
+    void logPageCountsLinesBeforeItIsShown();
     void hideAndBringBack_data();
     void hideAndBringBack();
 };
@@ -363,6 +364,16 @@ void TestHoofdscherm::trayMenuInOrder() {
     for (QAction *action : actions)
         entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(entries, (QStringList{u"Update"_qs, u"Details"_qs, u"-"_qs, u"Sluiten"_qs}));
+}
+
+// The rotation asks for the line count at every tick, also when the operator never opened the log page.
+void TestHoofdscherm::logPageCountsLinesBeforeItIsShown() {
+    BridgeFixture f;
+    for (int length : {10, 150, 400, 1000})
+        f.core().log.append(QStringLiteral(" - ") + QString(length, u'x'));
+    const int neverShown = f.core().log.lineCount();
+    f.window().pages().setCurrentIndex(1);
+    QCOMPARE(f.core().log.lineCount(), neverShown);
 }
 
 void TestHoofdscherm::hideAndBringBack_data() {
