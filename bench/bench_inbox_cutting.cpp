@@ -22,8 +22,7 @@ namespace {
 
 class CountingOrders final : public OrderHandler {
 public:
-    bool VerwerkRit(const QStringList &record, QString &) override
-    {
+    bool VerwerkRit(const QStringList &record, QString &) override {
         lines += record.size();
         ++records;
         return true;
@@ -42,13 +41,15 @@ public:
     void processPendingEvents() override {}
 };
 
-} // namespace
+struct Run {
+    qint64 bytes = 0;
+    qint64 records = 0;
+    double seconds = 0;
+    qint64 peakMemory = 0;
+    QStringList log;
+};
 
-int main(int argc, char *argv[])
-{
-    QCoreApplication app(argc, argv);
-    const int records = benchsupport::intArgument(app.arguments(), QStringLiteral("--records"), 10000);
-
+Run scanOneFile(int records) {
     QTemporaryDir dir;
     const ProgramFolders folders(dir.path());
     folders.createMissing();
@@ -56,7 +57,6 @@ int main(int argc, char *argv[])
     QDir().mkdir(dir.filePath(QStringLiteral("out")));
     const QString file = dir.filePath(QStringLiteral("in/orders.xml"));
     benchdata::writeOrderFile(file, records, QStringLiteral("CARRIER"));
-    const qint64 bytes = QFileInfo(file).size();
 
     Settings settings;
     settings.setFlag(Setting::RVX_Controle, true);
@@ -69,20 +69,47 @@ int main(int argc, char *argv[])
     CountingOrders orders;
     InboxPoller poller(settings, log, operatorPort, orders, folders, clock);
 
-    const qint64 memoryBefore = benchsupport::peakMemoryBytes();
+    Run run;
+    run.bytes = QFileInfo(file).size();
     QElapsedTimer timer;
     timer.start();
     poller.RVXControllerTimer();
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    const qint64 memoryPeak = benchsupport::peakMemoryBytes();
+    run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    run.peakMemory = benchsupport::peakMemoryBytes();
+    run.records = orders.records;
+    run.log = log.lines();
+    return run;
+}
+
+void print(QTextStream &out, const Run &run) {
+    out << "file: " << run.bytes / 1e6 << " MB, " << run.records << " records, " << run.seconds
+        << " s: " << (run.bytes / 1e6) / run.seconds << " MB/s, " << run.records / run.seconds
+        << " records/s, peak memory " << run.peakMemory / 1e6 << " MB ("
+        << double(run.peakMemory) / double(run.bytes) << " x the file)\n";
+    for (const QString &line : run.log)
+        out << "log: " << line << "\n";
+}
+
+} // namespace
+
+// bench_inbox_cutting [--records N] [--scale K]: N records (default 10000, about 30 MB); with --scale, a
+// second file K times as large follows and the ratio of the two times is printed.
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    const int records = benchsupport::intArgument(app.arguments(), QStringLiteral("--records"), 10000);
+    const int scale = benchsupport::intArgument(app.arguments(), QStringLiteral("--scale"), 0);
 
     QTextStream out(stdout);
-    out << "file: " << bytes / 1e6 << " MB, " << orders.records << " records\n";
-    out << "time: " << seconds << " s\n";
-    out << "rate: " << (bytes / 1e6) / seconds << " MB/s, " << orders.records / seconds << " records/s\n";
-    out << "peak memory: " << memoryPeak / 1e6 << " MB (before the scan " << memoryBefore / 1e6 << " MB), "
-        << double(memoryPeak) / double(bytes) << " x the file size\n";
-    for (const QString &line : log.lines())
-        out << "log: " << line << "\n";
-    return orders.records == records ? 0 : 1;
+    const Run base = scanOneFile(records);
+    print(out, base);
+    if (base.records != records)
+        return 1;
+    if (scale > 1) {
+        const Run large = scanOneFile(records * scale);
+        print(out, large);
+        out << "time ratio for " << scale << " x the size: " << large.seconds / base.seconds << "\n";
+        if (large.records != qint64(records) * scale)
+            return 1;
+    }
+    return 0;
 }

@@ -4,14 +4,12 @@
 
 namespace benchsupport {
 
-int intArgument(const QStringList &arguments, const QString &name, int fallback)
-{
+int intArgument(const QStringList &arguments, const QString &name, int fallback) {
     const qsizetype at = arguments.indexOf(name);
     return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
 }
 
-qint64 peakMemoryBytes()
-{
+qint64 peakMemoryBytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return qint64(usage.ru_maxrss) * 1024;

@@ -4,14 +4,16 @@
 
 namespace benchdata {
 
-QByteArray orderRecord(int index, const QString &carrier, int recordBytes)
-{
+QByteArray orderRecord(int index, const QString &carrier, int recordBytes) {
     const QByteArray id = QByteArray::number(100000 + index);
     QByteArray r;
     r += "<order_exchange>\r\n<sender>RVX</sender>\r\n<receiver>" + carrier.toLatin1() + "</receiver>\r\n";
-    r += "<transport_order>\r\n<orderId>" + id + "</orderId>\r\n<order_line_number>" + QByteArray::number(index % 7) +
+    r += "<transport_order>\r\n<orderId>" + id + "</orderId>\r\n<order_line_number>" +
+         QByteArray::number(index % 7) +
          "</order_line_number>\r\n<priority>1</priority>\r\n<CashPayment>False</CashPayment>\r\n"
-         "<TariffDistance>12340</TariffDistance>\r\n<PassNumber>P" + id + "</PassNumber>\r\n"
+         "<TariffDistance>12340</TariffDistance>\r\n<PassNumber>P" +
+         id +
+         "</PassNumber>\r\n"
          "<PassengerName>Jansen-de Vries, J.</PassengerName>\r\n<p_TotalCost>12,50</p_TotalCost>\r\n"
          "<s_TotalCost>3.75</s_TotalCost>\r\n<TariffStartZone>12</TariffStartZone>\r\n"
          "<TariffStopZone>14</TariffStopZone>\r\n<sms>true</sms>\r\n"
@@ -20,17 +22,19 @@ QByteArray orderRecord(int index, const QString &carrier, int recordBytes)
     while (r.size() < recordBytes - 600)
         r += "Rolstoel meenemen, bellen bij aankomst. ";
     r += "</comment>\r\n</transport_order>\r\n";
-    r += "<pickup_task>\r\n<preferred_instant>2026-12-09T14:05:00</preferred_instant>\r\n<name>Ziekenhuis</name>\r\n"
+    r += "<pickup_task>\r\n<preferred_instant>2026-12-09T14:05:00</preferred_instant>\r\n<name>Ziekenhuis</"
+         "name>\r\n"
          "<street_name>Stationsstraat</street_name>\r\n<door_number>12</door_number>\r\n"
-         "<door_number_postfix>a</door_number_postfix>\r\n<zipcode>1234AB</zipcode>\r\n<city>Utrecht</city>\r\n"
+         "<door_number_postfix>a</door_number_postfix>\r\n<zipcode>1234AB</zipcode>\r\n<city>Utrecht</"
+         "city>\r\n"
          "<phone>0612345678</phone>\r\n</pickup_task>\r\n";
-    r += "<delivery_task>\r\n<name>Thuis</name>\r\n<street_name>Dorpsweg</street_name>\r\n<door_number>3</door_number>\r\n"
+    r += "<delivery_task>\r\n<name>Thuis</name>\r\n<street_name>Dorpsweg</street_name>\r\n<door_number>3</"
+         "door_number>\r\n"
          "<zipcode>4321BA</zipcode>\r\n<city>Zeist</city>\r\n</delivery_task>\r\n</order_exchange>\r\n";
     return r;
 }
 
-void writeOrderFile(const QString &path, int records, const QString &carrier, int recordBytes)
-{
+void writeOrderFile(const QString &path, int records, const QString &carrier, int recordBytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));

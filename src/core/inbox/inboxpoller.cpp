@@ -18,12 +18,11 @@ namespace {
 constexpr QStringView envelope = u"exchanges version=\"3.0\"";
 
 // Every entry whose name ends in ".xml" in any case, folders and hidden files included, in name order.
-QFileInfoList xmlEntries(const QString &folder)
-{
+QFileInfoList xmlEntries(const QString &folder) {
     const QDir dir(folder.isEmpty() ? QDir::rootPath() : folder);
     QFileInfoList entries;
-    const QFileInfoList all = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList all = dir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : all) {
         if (entry.fileName().endsWith(QLatin1StringView(".xml"), Qt::CaseInsensitive))
             entries.append(entry);
@@ -31,8 +30,7 @@ QFileInfoList xmlEntries(const QString &folder)
     return entries;
 }
 
-QStringList recordLines(QStringView record)
-{
+QStringList recordLines(QStringView record) {
     QStringList lines;
     for (QStringView line : record.split(u"\r\n"))
         lines.append(line.toString());
@@ -41,22 +39,21 @@ QStringList recordLines(QStringView record)
 
 } // namespace
 
-InboxPoller::InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &operatorPort, OrderHandler &orders,
-                         const ProgramFolders &folders, const Clock &clock, QObject *parent)
+InboxPoller::InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &operatorPort,
+                         OrderHandler &orders, const ProgramFolders &folders, const Clock &clock,
+                         QObject *parent)
     : QObject(parent)
     , settings_(settings)
     , log_(log)
     , operator_(operatorPort)
     , orders_(orders)
     , reader_(clock)
-    , backup_(folders.incomingBackups(), clock)
-{
+    , backup_(folders.incomingBackups(), clock) {
     RVXController_.setInterval(intervalMs);
     connect(&RVXController_, &QTimer::timeout, this, &InboxPoller::RVXControllerTimer);
 }
 
-void InboxPoller::RVXControllerTimer()
-{
+void InboxPoller::RVXControllerTimer() {
     RVXController_.stop();
     const auto restart = qScopeGuard([this] { RVXController_.start(); });
 
@@ -79,8 +76,7 @@ void InboxPoller::RVXControllerTimer()
     emit scanFinished();
 }
 
-void InboxPoller::scan()
-{
+void InboxPoller::scan() {
     const QFileInfoList entries = xmlEntries(settings_.text(Setting::xRVXInkomend));
     reader_.beginScan();
     const auto forgetVanished = qScopeGuard([this] { reader_.endScan(); });
@@ -99,8 +95,7 @@ void InboxPoller::scan()
     }
 }
 
-bool InboxPoller::outboxWritable()
-{
+bool InboxPoller::outboxWritable() {
     const QString folder = settings_.text(Setting::xRVXUitgaand);
     const QFileInfo outbox(folder.isEmpty() ? QDir::rootPath() : folder);
     const QString key = QStringLiteral("outbox");
@@ -108,14 +103,14 @@ bool InboxPoller::outboxWritable()
         clearReported(key);
         return true;
     }
-    logErrorOnce(key, QStringLiteral("Uitgaande map %1 bestaat niet of is niet beschrijfbaar; de bestanden blijven "
-                                     "in de inkomende map tot dit is opgelost")
-                          .arg(folder));
+    logErrorOnce(
+        key, QStringLiteral("Uitgaande map %1 bestaat niet of is niet beschrijfbaar; de bestanden blijven "
+                            "in de inkomende map tot dit is opgelost")
+                 .arg(folder));
     return false;
 }
 
-void InboxPoller::processEntry(const QFileInfo &entry)
-{
+void InboxPoller::processEntry(const QFileInfo &entry) {
     const QString name = entry.fileName();
     const QString path = joinPath(settings_.text(Setting::xRVXInkomend), name);
 
@@ -133,11 +128,9 @@ void InboxPoller::processEntry(const QFileInfo &entry)
 
 // The file leaves the inbox only when a copy of exactly what was read exists (with backups on), so no
 // order is lost; a file that cannot be deleted is remembered, so it is not booked again every scan.
-bool InboxPoller::takeOutOfInbox(const QString &path, const QString &name, const InboxFileReader::Result &file)
-{
-    const UndeletedFiles::Fingerprint fingerprint =
-        UndeletedFiles::fingerprint(file.size, file.modifiedMs, file.content);
-    if (undeleted_.contains(path, fingerprint)) {
+bool InboxPoller::takeOutOfInbox(const QString &path, const QString &name,
+                                 const InboxFileReader::Result &file) {
+    if (undeleted_.contains(path, file.size, file.modifiedMs, file.content)) {
         if (QFile::remove(path))
             undeleted_.forget(path);
         return false;
@@ -156,16 +149,16 @@ bool InboxPoller::takeOutOfInbox(const QString &path, const QString &name, const
 
     QFile inboxFile(path);
     if (!inboxFile.remove()) {
-        undeleted_.remember(path, fingerprint);
-        logError(QStringLiteral("Kan bestand %1 niet verwijderen (%2); het wordt niet opnieuw verwerkt zolang het "
-                                "niet verandert")
-                     .arg(path, inboxFile.errorString()));
+        undeleted_.remember(path, file.size, file.modifiedMs, file.content);
+        logError(
+            QStringLiteral("Kan bestand %1 niet verwijderen (%2); het wordt niet opnieuw verwerkt zolang het "
+                           "niet verandert")
+                .arg(path, inboxFile.errorString()));
     }
     return true;
 }
 
-void InboxPoller::processText(const QString &text, const QString &path)
-{
+void InboxPoller::processText(const QString &text, const QString &path) {
     if (!text.contains(envelope)) {
         log_.append(QLatin1StringView(" - XML: Ongeldig pakket ontvangen - ") + path);
         return;
@@ -175,27 +168,23 @@ void InboxPoller::processText(const QString &text, const QString &path)
         log_.append(QLatin1StringView(" - XML: Ongeldig pakket record ontvangen - ") + path);
 }
 
-void InboxPoller::handleRecord(QStringView record)
-{
+void InboxPoller::handleRecord(QStringView record) {
     HuidigeOrderId_.clear();
     const bool accepted = orders_.VerwerkRit(recordLines(record), HuidigeOrderId_);
     orders_.AckNackXML(HuidigeOrderId_, accepted ? QStringLiteral("1") : QStringLiteral("2"));
 }
 
-void InboxPoller::logError(const QString &message)
-{
+void InboxPoller::logError(const QString &message) {
     log_.append(QLatin1StringView(" - ERR: ") + message);
 }
 
-void InboxPoller::logErrorOnce(const QString &key, const QString &message)
-{
+void InboxPoller::logErrorOnce(const QString &key, const QString &message) {
     if (reported_.contains(key))
         return;
     reported_.insert(key);
     logError(message);
 }
 
-void InboxPoller::clearReported(const QString &key)
-{
+void InboxPoller::clearReported(const QString &key) {
     reported_.remove(key);
 }

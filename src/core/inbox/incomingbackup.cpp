@@ -11,8 +11,7 @@ namespace {
 
 enum class Slot { Free, HoldsSameContent, Taken };
 
-Slot examine(const QString &path, const QByteArray &content)
-{
+Slot examine(const QString &path, const QByteArray &content) {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return Slot::Free;
@@ -25,8 +24,7 @@ Slot examine(const QString &path, const QByteArray &content)
 }
 
 // "order.xml" -> "order_20261209140507123.xml"; a counter follows if even that name is taken.
-QString stampedName(const QString &fileName, const QString &stamp, int attempt)
-{
+QString stampedName(const QString &fileName, const QString &stamp, int attempt) {
     const QFileInfo name(fileName);
     const QString suffix = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
     const QString base = name.suffix().isEmpty() ? fileName : name.completeBaseName();
@@ -38,12 +36,9 @@ QString stampedName(const QString &fileName, const QString &stamp, int attempt)
 
 IncomingBackup::IncomingBackup(QString folder, const Clock &clock)
     : folder_(std::move(folder))
-    , clock_(clock)
-{
-}
+    , clock_(clock) {}
 
-void IncomingBackup::store(const QString &fileName, const QByteArray &content) const
-{
+void IncomingBackup::store(const QString &fileName, const QByteArray &content) const {
     QString path = joinPath(folder_, fileName);
     Slot slot = examine(path, content);
     const QString stamp = clock_.now().toString(QStringLiteral("yyyyMMddhhmmsszzz"));

@@ -6,8 +6,7 @@
 
 namespace orderfiletext {
 
-QString decode(const QByteArray &bytes)
-{
+QString decode(const QByteArray &bytes) {
     const auto startsWith = [&bytes](std::initializer_list<unsigned char> mark) {
         if (bytes.size() < qsizetype(mark.size()))
             return false;
@@ -33,8 +32,7 @@ QString decode(const QByteArray &bytes)
 
 namespace {
 
-bool alreadyUniform(const QString &text)
-{
+bool alreadyUniform(const QString &text) {
     const qsizetype n = text.size();
     const QChar *p = text.constData();
     for (qsizetype i = 0; i < n; ++i) {
@@ -51,8 +49,7 @@ bool alreadyUniform(const QString &text)
 
 } // namespace
 
-QString uniformLineBreaks(QString text)
-{
+QString uniformLineBreaks(QString text) {
     // Orders normally arrive with CR LF throughout; they are passed on without a copy.
     if (alreadyUniform(text))
         return text;

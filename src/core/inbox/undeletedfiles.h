@@ -8,18 +8,15 @@
 // name, size, time stamp and content stay the same.
 class UndeletedFiles {
 public:
+    bool contains(const QString &path, qint64 size, qint64 modifiedMs, const QByteArray &content) const;
+    void remember(const QString &path, qint64 size, qint64 modifiedMs, const QByteArray &content);
+    void forget(const QString &path);
+
+private:
     struct Fingerprint {
         qint64 size = 0;
         qint64 modifiedMs = 0;
         QByteArray contentHash;
-        friend bool operator==(const Fingerprint &, const Fingerprint &) = default;
     };
-    static Fingerprint fingerprint(qint64 size, qint64 modifiedMs, const QByteArray &content);
-
-    bool contains(const QString &path, const Fingerprint &fingerprint) const;
-    void remember(const QString &path, const Fingerprint &fingerprint);
-    void forget(const QString &path);
-
-private:
     QHash<QString, Fingerprint> files_;
 };

@@ -7,8 +7,7 @@
 
 namespace {
 
-void write(const QString &path, const QByteArray &content, QFileDevice::Permissions permissions)
-{
+void write(const QString &path, const QByteArray &content, QFileDevice::Permissions permissions) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw RvxError(QStringLiteral("Kan bestand %1 niet aanmaken: %2")
@@ -22,12 +21,10 @@ void write(const QString &path, const QByteArray &content, QFileDevice::Permissi
 
 } // namespace
 
-void writeFileAtomically(const QString &path, const QByteArray &content)
-{
+void writeFileAtomically(const QString &path, const QByteArray &content) {
     write(path, content, {});
 }
 
-void writePrivateFileAtomically(const QString &path, const QByteArray &content)
-{
+void writePrivateFileAtomically(const QString &path, const QByteArray &content) {
     write(path, content, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -17,21 +17,18 @@ namespace {
 
 constexpr qint64 stableForMs = 2000;
 
-QString systemError(int error)
-{
+QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-[[noreturn]] void failOpen(const QString &path, int error)
-{
-    throw RvxError(
-        QStringLiteral("Kan bestand %1 niet openen: %2").arg(QDir::toNativeSeparators(path), systemError(error)));
+[[noreturn]] void failOpen(const QString &path, int error) {
+    throw RvxError(QStringLiteral("Kan bestand %1 niet openen: %2")
+                       .arg(QDir::toNativeSeparators(path), systemError(error)));
 }
 
 // A broken lease is announced with SIGIO, whose default action ends the process. Our leases live only
 // for the length of one read, so the announcement carries nothing we need.
-void ignoreLeaseBreakSignal()
-{
+void ignoreLeaseBreakSignal() {
     static const bool done = [] {
         struct sigaction current {};
         if (sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
@@ -41,8 +38,7 @@ void ignoreLeaseBreakSignal()
     Q_UNUSED(done);
 }
 
-QByteArray readAll(int fd, const QString &path, qint64 sizeHint)
-{
+QByteArray readAll(int fd, const QString &path, qint64 sizeHint) {
     QByteArray content;
     content.reserve(sizeHint);
     char buffer[65536];
@@ -62,19 +58,17 @@ QByteArray readAll(int fd, const QString &path, qint64 sizeHint)
 
 } // namespace
 
-InboxFileReader::InboxFileReader(const Clock &clock)
+InboxFileReader::InboxFileReader(const Clock &clock, Leases leases)
     : clock_(clock)
-{
+    , leases_(leases) {
     ignoreLeaseBreakSignal();
 }
 
-void InboxFileReader::beginScan()
-{
+void InboxFileReader::beginScan() {
     seenThisScan_.clear();
 }
 
-void InboxFileReader::endScan()
-{
+void InboxFileReader::endScan() {
     for (auto it = observations_.begin(); it != observations_.end();) {
         if (seenThisScan_.contains(it.key()))
             ++it;
@@ -83,8 +77,7 @@ void InboxFileReader::endScan()
     }
 }
 
-bool InboxFileReader::stableLongEnough(const QString &path, qint64 size, qint64 modifiedNs)
-{
+bool InboxFileReader::stableLongEnough(const QString &path, qint64 size, qint64 modifiedNs) {
     seenThisScan_.insert(path);
     const QDateTime now = clock_.now();
     auto it = observations_.find(path);
@@ -95,8 +88,7 @@ bool InboxFileReader::stableLongEnough(const QString &path, qint64 size, qint64 
     return it->since.msecsTo(now) >= stableForMs;
 }
 
-InboxFileReader::Result InboxFileReader::read(const QString &path)
-{
+InboxFileReader::Result InboxFileReader::read(const QString &path) {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -112,13 +104,13 @@ InboxFileReader::Result InboxFileReader::read(const QString &path)
     result.size = info.st_size;
     result.modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
 
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    if (leases_ == Leases::UseWhereSupported && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
         const auto releaseLease = qScopeGuard([fd] { ::fcntl(fd, F_SETLEASE, F_UNLCK); });
         result.content = readAll(fd, path, info.st_size);
         result.status = Status::Read;
         return result;
     }
-    if (errno == EAGAIN || errno == EBUSY)
+    if (leases_ == Leases::UseWhereSupported && (errno == EAGAIN || errno == EBUSY))
         return result; // someone has it open for writing
 
     const qint64 modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;

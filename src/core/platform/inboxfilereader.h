@@ -25,7 +25,8 @@ public:
         qint64 modifiedMs = 0;
     };
 
-    explicit InboxFileReader(const Clock &clock);
+    enum class Leases { UseWhereSupported, Never };
+    explicit InboxFileReader(const Clock &clock, Leases leases = Leases::UseWhereSupported);
 
     // Throws RvxError when the file cannot be opened or read.
     Result read(const QString &path);
@@ -43,6 +44,7 @@ private:
     bool stableLongEnough(const QString &path, qint64 size, qint64 modifiedNs);
 
     const Clock &clock_;
+    Leases leases_;
     QHash<QString, Observation> observations_;
     QSet<QString> seenThisScan_;
 };

@@ -2,7 +2,6 @@
 
 #include <QRandomGenerator>
 
-int SystemRandom::below1000()
-{
+int SystemRandom::below1000() {
     return int(QRandomGenerator::global()->bounded(1000));
 }

@@ -8,7 +8,9 @@
 // operation that meets it (a scan entry, a booking, a button), which writes the message to the log.
 class RvxError : public std::exception {
 public:
-    explicit RvxError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    explicit RvxError(QString message)
+        : message_(std::move(message))
+        , utf8_(message_.toUtf8()) {}
 
     const QString &message() const noexcept { return message_; }
     const char *what() const noexcept override { return utf8_.constData(); }

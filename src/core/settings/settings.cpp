@@ -10,13 +10,11 @@ constexpr const char *rootFolder = "C:\\";
 constexpr const char *rootFolder = "/";
 #endif
 
-constexpr SettingDefinition text(Setting s, const char *name, const char *defaultText)
-{
+constexpr SettingDefinition text(Setting s, const char *name, const char *defaultText) {
     return {s, name, SettingKind::Text, defaultText, false};
 }
 
-constexpr SettingDefinition flag(Setting s, const char *name, bool defaultFlag)
-{
+constexpr SettingDefinition flag(Setting s, const char *name, bool defaultFlag) {
     return {s, name, SettingKind::Flag, "", defaultFlag};
 }
 
@@ -47,8 +45,7 @@ constexpr std::array<SettingDefinition, settingCount> definitions = {
     text(Setting::RVX_Rolstoelbus, "RVX_Rolstoelbus", "R"),
 };
 
-constexpr bool inEnumOrder()
-{
+constexpr bool inEnumOrder() {
     for (int i = 0; i < settingCount; ++i) {
         if (int(definitions[i].setting) != i)
             return false;
@@ -59,23 +56,19 @@ static_assert(inEnumOrder(), "the definitions must follow the enumeration");
 
 } // namespace
 
-const std::array<SettingDefinition, settingCount> &settingDefinitions()
-{
+const std::array<SettingDefinition, settingCount> &settingDefinitions() {
     return definitions;
 }
 
-const SettingDefinition &definitionOf(Setting setting)
-{
+const SettingDefinition &definitionOf(Setting setting) {
     return definitions[std::size_t(setting)];
 }
 
-QString settingName(Setting setting)
-{
+QString settingName(Setting setting) {
     return QString::fromLatin1(definitionOf(setting).name);
 }
 
-std::optional<Setting> settingByName(QStringView name)
-{
+std::optional<Setting> settingByName(QStringView name) {
     for (const SettingDefinition &d : definitions) {
         if (name == QLatin1StringView(d.name))
             return d.setting;
@@ -84,28 +77,24 @@ std::optional<Setting> settingByName(QStringView name)
 }
 
 Settings::Settings(QObject *parent)
-    : QObject(parent)
-{
+    : QObject(parent) {
     for (const SettingDefinition &d : definitions) {
         texts_[std::size_t(d.setting)] = QString::fromLatin1(d.defaultText);
         flags_[std::size_t(d.setting)] = d.defaultFlag;
     }
 }
 
-QString Settings::text(Setting setting) const
-{
+QString Settings::text(Setting setting) const {
     Q_ASSERT(definitionOf(setting).kind == SettingKind::Text);
     return texts_[std::size_t(setting)];
 }
 
-bool Settings::flag(Setting setting) const
-{
+bool Settings::flag(Setting setting) const {
     Q_ASSERT(definitionOf(setting).kind == SettingKind::Flag);
     return flags_[std::size_t(setting)];
 }
 
-void Settings::setText(Setting setting, const QString &value)
-{
+void Settings::setText(Setting setting, const QString &value) {
     Q_ASSERT(definitionOf(setting).kind == SettingKind::Text);
     QString &current = texts_[std::size_t(setting)];
     if (current == value)
@@ -114,8 +103,7 @@ void Settings::setText(Setting setting, const QString &value)
     emit changed(setting);
 }
 
-void Settings::setFlag(Setting setting, bool on)
-{
+void Settings::setFlag(Setting setting, bool on) {
     Q_ASSERT(definitionOf(setting).kind == SettingKind::Flag);
     bool &current = flags_[std::size_t(setting)];
     if (current == on)

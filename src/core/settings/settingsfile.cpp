@@ -1,40 +1,242 @@
 #include "settingsfile.h"
 
-// Placeholder until the file format is built.
-struct SettingsFile::Document {};
+#include "platform/atomicfile.h"
+#include "platform/rvxerror.h"
+#include "settings.h"
+#include "settingsentries.h"
+#include "settingsxmldom.h"
+#include "settingsxmlreader.h"
+#include "settingsxmlwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace settingsentries;
+using settingsxml::childElement;
+using settingsxml::childElementOrNew;
+using settingsxml::elementText;
+using settingsxml::setElementText;
+
+namespace {
+
+// A settings file is a few kilobytes; anything this large is not one, and reading it could exhaust memory.
+constexpr qint64 largestReadableFile = 16 * 1024 * 1024;
+
+// The layout version the bridge writes; a file whose version reads below 0 is not restored.
+constexpr int storedLayoutVersion = 0;
+
+const QString rootName = QStringLiteral("Configuration");
+const QString sectionName = QStringLiteral("Hoofdscherm");
+const QString formVersionName = QStringLiteral("FormVersion");
+const QString flagsName = QStringLiteral("Flags");
+const QString pixelsPerInchName = QStringLiteral("PixelsPerInch");
+const QString minMaxPosName = QStringLiteral("MinMaxPos");
+const QString normPosName = QStringLiteral("NormPos");
+
+// Windows' read-only attribute is the owner's missing write permission here. The permission bits are
+// asked, not access(): the bridge may run as root, who may write anyway.
+bool isMarkedReadOnly(const QFileInfo &file) {
+    return !file.permissions().testFlag(QFileDevice::WriteOwner);
+}
+
+QByteArray readWholeFile(const QString &path) {
+    QFile file(path);
+    if (QFileInfo(path).isDir())
+        throw RvxError(QStringLiteral("het is een map"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw RvxError(QStringLiteral("kan niet worden gelezen: %1").arg(file.errorString()));
+    if (file.size() > largestReadableFile)
+        throw RvxError(QStringLiteral("het bestand is groter dan %1 MB").arg(largestReadableFile >> 20));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw RvxError(QStringLiteral("kan niet worden gelezen: %1").arg(file.errorString()));
+    return bytes;
+}
+
+// Moves a broken file aside so that the operator's text survives the file written at program end.
+void moveAside(const QString &path, const QString &target) {
+    if (QFile::exists(target) && !QFile::remove(target))
+        throw RvxError(QStringLiteral("%1 kan niet worden vervangen").arg(QDir::toNativeSeparators(target)));
+    QFile file(path);
+    if (!file.rename(target))
+        throw RvxError(QStringLiteral("hernoemen mislukt: %1").arg(file.errorString()));
+}
+
+// The entry with the current screen's suffix when there is one, else the one without.
+pugi::xml_node placementEntry(pugi::xml_node section, const QString &base, QSize screen) {
+    if (pugi::xml_node suffixed = childElement(section, screenElementName(base, screen)))
+        return suffixed;
+    return childElement(section, base);
+}
+
+void restoreInteger(pugi::xml_node section, const QString &name, int &target) {
+    if (const auto value = wholeNumber(elementText(childElement(section, name))))
+        target = *value;
+}
+
+void restoreIntegerList(pugi::xml_node section, const QString &base, QSize screen,
+                        std::array<int, 4> &target) {
+    if (const auto values = integerListFromText(elementText(placementEntry(section, base, screen))))
+        target = *values;
+}
+
+void writeEntry(pugi::xml_node section, const QString &name, const QString &value) {
+    setElementText(childElementOrNew(section, name), value);
+}
+
+} // namespace
+
+struct SettingsFile::Document {
+    pugi::xml_document xml;
+    // Saves change nothing (the file is marked read-only).
+    bool frozen = false;
+    // The file on disk stays as it is: it is read-only, or could not be read or moved aside.
+    bool leaveFileAlone = false;
+
+    pugi::xml_node section() const { return childElement(xml.document_element(), sectionName); }
+
+    pugi::xml_node sectionOrNew() {
+        pugi::xml_node root = xml.document_element();
+        if (!root)
+            root = xml.append_child(rootName.toUtf8().constData());
+        return childElementOrNew(root, sectionName);
+    }
+};
 
 SettingsFile::SettingsFile(QString path)
     : path_(std::move(path))
-    , document_(std::make_unique<Document>())
-{
-}
+    , document_(std::make_unique<Document>()) {}
 
 SettingsFile::~SettingsFile() = default;
 
-QString SettingsFile::LoadSettingsFile()
-{
+QString SettingsFile::LoadSettingsFile() {
+<<<<<<< HEAD
     return {};
 }
 
-void SettingsFile::RestoreSettings(Settings &, WindowPlacement &)
-{
+void SettingsFile::RestoreSettings(Settings &, WindowPlacement &) {
+=======
+    document_ = std::make_unique<Document>();
+    const QFileInfo file(path_);
+    if (!file.exists())
+        return {};
+    const bool readOnly = isMarkedReadOnly(file);
+    document_->frozen = readOnly;
+    document_->leaveFileAlone = readOnly;
+    QByteArray bytes;
+    try {
+        bytes = readWholeFile(path_);
+    } catch (const RvxError &error) {
+        return leaveFileAlone(error.message());
+    }
+    try {
+        readSettingsXml(bytes, document_->xml);
+        return {};
+    } catch (const RvxError &error) {
+        return readOnly ? leaveFileAlone(error.message()) : setFileAside(error.message());
+    }
+}
+
+QString SettingsFile::setFileAside(const QString &problem) {
+    const QString defectPath = path_ + QStringLiteral(".defect");
+    try {
+        moveAside(path_, defectPath);
+    } catch (const RvxError &error) {
+        return leaveFileAlone(problem + QStringLiteral("; ") + error.message());
+    }
+    return QStringLiteral("Instellingenbestand %1 is onbruikbaar (%2) en is bewaard als %3; de "
+                          "standaardinstellingen worden gebruikt. Controleer de instellingen.")
+        .arg(QDir::toNativeSeparators(path_), problem, QDir::toNativeSeparators(defectPath));
+}
+
+QString SettingsFile::leaveFileAlone(const QString &problem) {
+    document_->leaveFileAlone = true;
+    return QStringLiteral(
+               "Instellingenbestand %1 is onbruikbaar (%2); de standaardinstellingen worden gebruikt "
+               "en het bestand blijft ongewijzigd. Controleer het bestand.")
+        .arg(QDir::toNativeSeparators(path_), problem);
+}
+
+void SettingsFile::RestoreSettings(Settings &settings, WindowPlacement &placement) {
+>>>>>>> settingsfile
     restored_ = true;
     saved_ = false;
+    const pugi::xml_node section = document_->section();
+    const pugi::xml_node formVersion = childElement(section, formVersionName);
+    const int version =
+        formVersion ? wholeNumber(elementText(formVersion)).value_or(-1) : storedLayoutVersion;
+    if (version < 0)
+        return;
+
+    // The window has a fixed frame: these values are handed back, they move nothing.
+    restoreInteger(section, flagsName, placement.flags);
+    restoreIntegerList(section, minMaxPosName, placement.screen, placement.minMaxPos);
+    restoreIntegerList(section, normPosName, placement.screen, placement.normPos);
+    restoreInteger(section, pixelsPerInchName, placement.pixelsPerInch);
+
+    for (Setting setting : fileOrder()) {
+        const pugi::xml_node entry = childElement(section, settingElementName(setting));
+        if (!entry)
+            continue;
+        if (definitionOf(setting).kind == SettingKind::Flag)
+            settings.setFlag(setting, flagFromText(elementText(entry)));
+        else
+            settings.setText(setting, elementText(entry));
+    }
 }
 
-void SettingsFile::SaveSettings(const Settings &, const WindowPlacement &)
-{
+<<<<<<< HEAD
+void SettingsFile::SaveSettings(const Settings &, const WindowPlacement &) {
+=======
+void SettingsFile::SaveSettings(const Settings &settings, const WindowPlacement &placement) {
+>>>>>>> settingsfile
     saved_ = true;
+    if (document_->frozen)
+        return;
+    const pugi::xml_node section = document_->sectionOrNew();
+    writeEntry(section, formVersionName, QString::number(storedLayoutVersion));
+    // Before a restore the settings still hold their defaults; writing them would overwrite the file's
+    // values.
+    if (!restored_)
+        return;
+
+    writeEntry(section, flagsName, QString::number(placement.flags));
+    writeEntry(section, pixelsPerInchName, QString::number(placement.pixelsPerInch));
+    writeEntry(section, screenElementName(minMaxPosName, placement.screen),
+               integerListText(placement.minMaxPos));
+    writeEntry(section, minMaxPosName, integerListText(placement.minMaxPos));
+    writeEntry(section, screenElementName(normPosName, placement.screen), integerListText(placement.normPos));
+    writeEntry(section, normPosName, integerListText(placement.normPos));
+
+    for (Setting setting : fileOrder()) {
+        const bool isFlag = definitionOf(setting).kind == SettingKind::Flag;
+        writeEntry(section, settingElementName(setting),
+                   isFlag ? flagText(settings.flag(setting)) : settings.text(setting));
+    }
 }
 
-void SettingsFile::FlushSettingsFile() {}
+void SettingsFile::FlushSettingsFile() {
+    // Marked read-only during the run counts as well: the rename below would replace it all the same.
+    const QFileInfo file(path_);
+    if (document_->leaveFileAlone || (file.exists() && isMarkedReadOnly(file)))
+        return;
+    if (!document_->xml.document_element())
+        document_->xml.append_child(rootName.toUtf8().constData());
+    try {
+        const QString folder = file.absolutePath();
+        if (!QDir().mkpath(folder))
+            throw RvxError(QStringLiteral("Kan map %1 niet aanmaken").arg(QDir::toNativeSeparators(folder)));
+        writePrivateFileAtomically(path_, writeSettingsXml(document_->xml));
+    } catch (const RvxError &) {
+        // Nothing to tell at program end: the changes of this run are lost, the previous file stays.
+    }
+}
 
-bool SettingsFile::restored() const
-{
+bool SettingsFile::restored() const {
     return restored_;
 }
 
-bool SettingsFile::saved() const
-{
+bool SettingsFile::saved() const {
     return saved_;
 }

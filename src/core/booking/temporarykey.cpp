@@ -1,0 +1,50 @@
+#include "temporarykey.h"
+
+#include "platform/clock.h"
+#include "platform/randomsource.h"
+
+#include <QThread>
+
+namespace {
+
+constexpr int keysPerSecond = 1000;
+
+} // namespace
+
+TemporaryKeys::TemporaryKeys(const Clock &clock, RandomSource &random, Pause pause)
+    : clock_(clock)
+    , random_(random)
+    , pause_(pause ? std::move(pause) : Pause([](int ms) { QThread::msleep(ulong(ms)); })) {}
+
+QString TemporaryKeys::stampOf(const QDateTime &at) const {
+    return QLatin1Char('P') + at.toString(QStringLiteral("yyyyMMddhhmmss")) +
+           QString::number(at.date().month()) + QString::number(at.time().second());
+}
+
+QString TemporaryKeys::any() {
+    return stampOf(clock_.now()) + QString::number(random_.below1000());
+}
+
+QString TemporaryKeys::unique() {
+    for (;;) {
+        const QDateTime now = clock_.now();
+        const QString stamp = stampOf(now);
+        if (stamp != currentStamp_) {
+            currentStamp_ = stamp;
+            takenThisSecond_.clear();
+        }
+        if (takenThisSecond_.size() < keysPerSecond) {
+            int number = random_.below1000();
+            // Drawing again keeps the numbers random; after a few misses in a crowded second, the next
+            // free number is taken so that the search always ends.
+            for (int tries = 0; takenThisSecond_.contains(number) && tries < 16; ++tries)
+                number = random_.below1000();
+            while (takenThisSecond_.contains(number))
+                number = (number + 1) % keysPerSecond;
+            takenThisSecond_.insert(number);
+            return stamp + QString::number(number);
+        }
+        // Every number of this second is taken: wait until the clock shows the next one.
+        pause_(qMax(1, 1000 - now.time().msec()));
+    }
+}

@@ -1,0 +1,103 @@
+#include "booking/temporarykey.h"
+#include "platform/randomsource.h"
+
+#include "fakeclock.h"
+
+#include <QTest>
+
+namespace {
+
+// Hands out the numbers it was given, then repeats the last one forever.
+class ScriptedRandom final : public RandomSource {
+public:
+    explicit ScriptedRandom(QList<int> numbers)
+        : numbers_(std::move(numbers)) {}
+    int below1000() override { return numbers_.size() > 1 ? numbers_.takeFirst() : numbers_.constFirst(); }
+
+private:
+    QList<int> numbers_;
+};
+
+} // namespace
+
+class TestTemporaryKey : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hasTheDocumentedForm_data();
+    void hasTheDocumentedForm();
+    void drawsAgainWhenANumberRepeatsWithinTheSecond();
+    void aNewSecondFreesTheNumbers();
+    void waitsForTheNextSecondWhenAllNumbersAreTaken();
+    void keysForDefaultsAreNotReserved();
+};
+
+void TestTemporaryKey::hasTheDocumentedForm_data() {
+    QTest::addColumn<QDateTime>("at");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("example") << QDateTime(QDate(2026, 12, 9), QTime(14, 5, 7)) << 42
+                             << QStringLiteral("P2026120914050712742");
+    QTest::newRow("shortest") << QDateTime(QDate(2027, 1, 3), QTime(0, 0, 0)) << 0
+                              << QStringLiteral("P20270103000000100");
+    QTest::newRow("longest") << QDateTime(QDate(2027, 11, 30), QTime(23, 59, 59)) << 999
+                             << QStringLiteral("P202711302359591159999");
+}
+
+void TestTemporaryKey::hasTheDocumentedForm() {
+    QFETCH(QDateTime, at);
+    QFETCH(int, number);
+    QFETCH(QString, key);
+    FakeClock clock(at);
+    ScriptedRandom random({number});
+    TemporaryKeys keys(clock, random);
+    QCOMPARE(keys.unique(), key);
+    QCOMPARE(keys.any(), key);
+    QVERIFY(key.size() <= 22);
+}
+
+void TestTemporaryKey::drawsAgainWhenANumberRepeatsWithinTheSecond() {
+    FakeClock clock(QDateTime(QDate(2026, 12, 9), QTime(14, 5, 7)));
+    ScriptedRandom random({42, 42, 42, 7});
+    TemporaryKeys keys(clock, random);
+    QCOMPARE(keys.unique(), QStringLiteral("P2026120914050712742"));
+    QCOMPARE(keys.unique(), QStringLiteral("P202612091405071277"));
+}
+
+void TestTemporaryKey::aNewSecondFreesTheNumbers() {
+    FakeClock clock(QDateTime(QDate(2026, 12, 9), QTime(14, 5, 7)));
+    ScriptedRandom random({42});
+    TemporaryKeys keys(clock, random);
+    QCOMPARE(keys.unique(), QStringLiteral("P2026120914050712742"));
+    clock.advanceMs(1000);
+    QCOMPARE(keys.unique(), QStringLiteral("P2026120914050812842"));
+}
+
+void TestTemporaryKey::waitsForTheNextSecondWhenAllNumbersAreTaken() {
+    FakeClock clock(QDateTime(QDate(2026, 12, 9), QTime(14, 5, 7, 250)));
+    ScriptedRandom random({5});
+    int paused = 0;
+    TemporaryKeys keys(clock, random, [&](int ms) {
+        paused += ms;
+        clock.advanceMs(ms);
+    });
+    QSet<QString> seen;
+    for (int i = 0; i < 1000; ++i)
+        seen.insert(keys.unique());
+    QCOMPARE(seen.size(), 1000);
+    QCOMPARE(paused, 0);
+    const QString next = keys.unique();
+    QCOMPARE(paused, 750);
+    QCOMPARE(next, QStringLiteral("P202612091405081285"));
+}
+
+void TestTemporaryKey::keysForDefaultsAreNotReserved() {
+    FakeClock clock(QDateTime(QDate(2026, 12, 9), QTime(14, 5, 7)));
+    ScriptedRandom random({42});
+    TemporaryKeys keys(clock, random);
+    QCOMPARE(keys.any(), QStringLiteral("P2026120914050712742"));
+    QCOMPARE(keys.unique(), QStringLiteral("P2026120914050712742"));
+}
+
+QTEST_GUILESS_MAIN(TestTemporaryKey)
+#include "test_temporarykey.moc"
