@@ -111,12 +111,6 @@ SettingsFile::SettingsFile(QString path)
 SettingsFile::~SettingsFile() = default;
 
 QString SettingsFile::LoadSettingsFile() {
-<<<<<<< HEAD
-    return {};
-}
-
-void SettingsFile::RestoreSettings(Settings &, WindowPlacement &) {
-=======
     document_ = std::make_unique<Document>();
     const QFileInfo file(path_);
     if (!file.exists())
@@ -159,7 +153,6 @@ QString SettingsFile::leaveFileAlone(const QString &problem) {
 }
 
 void SettingsFile::RestoreSettings(Settings &settings, WindowPlacement &placement) {
->>>>>>> settingsfile
     restored_ = true;
     saved_ = false;
     const pugi::xml_node section = document_->section();
@@ -186,11 +179,7 @@ void SettingsFile::RestoreSettings(Settings &settings, WindowPlacement &placemen
     }
 }
 
-<<<<<<< HEAD
-void SettingsFile::SaveSettings(const Settings &, const WindowPlacement &) {
-=======
 void SettingsFile::SaveSettings(const Settings &settings, const WindowPlacement &placement) {
->>>>>>> settingsfile
     saved_ = true;
     if (document_->frozen)
         return;
