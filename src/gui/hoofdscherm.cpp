@@ -41,7 +41,7 @@ Hoofdscherm::Hoofdscherm(BridgeCore &core, OperatorPort &operatorPort, ShellComm
     core_.poller.RVXController().start();
     const QString unusable = core_.settingsFile.LoadSettingsFile();
     if (!unusable.isEmpty())
-        core_.log.append(QLatin1StringView(" - ") + unusable);
+        core_.log.append(QLatin1StringView(" - ERR: ") + unusable);
 }
 
 Hoofdscherm::~Hoofdscherm() = default;
@@ -78,7 +78,8 @@ void Hoofdscherm::FormCreate() {
     // A failing step skips the rest; the program starts all the same.
     try {
         core_.folders.createMissing();
-        WindowPlacement stored;
+        // The fixed frame keeps its size and place; the stored placement is read and left unused.
+        WindowPlacement stored = placement();
         core_.settingsFile.RestoreSettings(core_.settings, stored);
         const QString version = programVersion();
         setWindowTitle(mainWindowCaption(version));

@@ -1,9 +1,15 @@
 #include "programversion.h"
 
-QString programVersion() {
-    return QStringLiteral(RVX_VERSION);
+#include "platform/versioninfo.h"
+
+QString programVersion()
+{
+    VersionInfo info;
+    info.ReadInfo();
+    return info.value(u"InternalFileVersion");
 }
 
-QString mainWindowCaption(const QString &version) {
+QString mainWindowCaption(const QString &version)
+{
     return QStringLiteral("Vorta Dravel RVX koppeling - v") + version;
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The running program's version, four numbers joined by points, as built in.
+// The running program's version ("InternalFileVersion"), four numbers joined by points.
 QString programVersion();
 
 // The main window's caption for a version: "Vorta Dravel RVX koppeling - v" followed by the version.

@@ -3,6 +3,7 @@
 #include "programicon.h"
 
 #include <QAction>
+#include <QGuiApplication>
 
 TrayIcon::TrayIcon(QObject *parent)
     : QObject(parent) {
@@ -18,8 +19,10 @@ TrayIcon::TrayIcon(QObject *parent)
     icon_.setToolTip(QStringLiteral("Vorta Dravel"));
     icon_.setContextMenu(&menu_);
     connect(&icon_, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
-    // Qt puts the icon back by itself when the notification area is re-created.
-    icon_.show();
+    // Qt puts the icon back by itself when the notification area is (re-)created. The offscreen platform
+    // has none and never will.
+    if (QGuiApplication::platformName() != QLatin1StringView("offscreen"))
+        icon_.show();
 }
 
 bool TrayIcon::available() {
