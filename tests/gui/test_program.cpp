@@ -15,6 +15,7 @@ private slots:
     void stopSignalRunsShutdown_data();
     void stopSignalRunsShutdown();
     void secondInstanceIsRefused();
+    void killedBridgeWritesNothing();
 };
 
 namespace {
@@ -26,13 +27,15 @@ QString installProgram(const TestFolder &folder) {
     return target;
 }
 
-// Started once it holds its lock; its stop-signal handling is in place before that.
+// Started once it holds its lock (the lock file names its process); its stop-signal handling is in place
+// before that.
 void startBridge(QProcess &process, const TestFolder &folder, const QString &program) {
     process.setProgram(program);
     process.setWorkingDirectory(folder.path());
     process.start();
     QVERIFY(process.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("RVX/DravelRVX.lock")), 20000);
+    const QByteArray holder = QByteArray::number(process.processId()) + '\n';
+    QTRY_VERIFY_WITH_TIMEOUT(folder.read(QStringLiteral("RVX/DravelRVX.lock")).startsWith(holder), 20000);
 }
 
 } // namespace
@@ -80,6 +83,28 @@ void TestProgram::secondInstanceIsRefused() {
     third.terminate();
     QVERIFY(third.waitForFinished(20000));
     QCOMPARE(third.exitCode(), 0);
+}
+
+void TestProgram::killedBridgeWritesNothing() {
+    TestFolder folder;
+    const QString program = installProgram(folder);
+    const QByteArray before =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<Configuration>\r\n  <Hoofdscherm>\r\n"
+        "    <RVX_BDR_Text>7</RVX_BDR_Text>\r\n  </Hoofdscherm>\r\n</Configuration>\r\n";
+    folder.write(QStringLiteral("DravelRVX.xml"), before);
+    QProcess bridge;
+    startBridge(bridge, folder, program);
+    bridge.kill();
+    QVERIFY(bridge.waitForFinished(20000));
+    QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml")), before);
+
+    // The next start takes the lock over from the killed bridge.
+    QProcess next;
+    startBridge(next, folder, program);
+    next.terminate();
+    QVERIFY(next.waitForFinished(20000));
+    QCOMPARE(next.exitCode(), 0);
+    QVERIFY(folder.read(QStringLiteral("DravelRVX.xml")).contains("<RVX_BDR_Text>7</RVX_BDR_Text>"));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

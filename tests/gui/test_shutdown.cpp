@@ -1,6 +1,8 @@
 #include "bridgefixture.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -14,6 +16,8 @@ private slots:
     void unwritableDumpDoesNotBlockClosing();
     void closeDuringScanWaitsForScanEnd();
     void secondCloseRequestIsIgnored();
+    void settingsSurviveRestart();
+    void endSavesAgainOnlyWithoutEarlierSave();
 };
 
 namespace {
@@ -122,6 +126,47 @@ void TestShutdown::secondCloseRequestIsIgnored() {
     f.window().tray().action(QStringLiteral("Sluirten1"))->trigger();
     QVERIFY(!f.folder.exists(closeDump));
     QCOMPARE(f.calls.filter(u"quit"_qs).size(), 1);
+}
+
+void TestShutdown::settingsSurviveRestart() {
+    TestFolder folder;
+    FakeClock clock;
+    FakeOperator operatorPort;
+    const QString inbox = folder.mkdir(QStringLiteral("inbox"));
+    {
+        Bridge first(folder.path(), clock, operatorPort);
+        first.start();
+        auto *field = first.window()->findChild<QLineEdit *>(QStringLiteral("xRVXInkomend"));
+        field->clear();
+        QTest::keyClicks(field, inbox);
+        first.window()->findChild<QCheckBox *>(QStringLiteral("Kentekens"))->setChecked(true);
+        first.window()->close();
+        first.end();
+    }
+    QVERIFY(folder.read(QStringLiteral("DravelRVX.xml"))
+                .contains(QByteArray("<xRVXInkomend_Text>" + inbox.toUtf8() + "</")));
+
+    Bridge second(folder.path(), clock, operatorPort);
+    second.start();
+    QCOMPARE(second.window()->findChild<QLineEdit *>(QStringLiteral("xRVXInkomend"))->text(), inbox);
+    QVERIFY(second.window()->findChild<QCheckBox *>(QStringLiteral("Kentekens"))->isChecked());
+    QCOMPARE(second.core().settings.text(Setting::xRVXInkomend), inbox);
+}
+
+// The close saved the settings; what changes after it (a scan still running) is not saved again.
+void TestShutdown::endSavesAgainOnlyWithoutEarlierSave() {
+    BridgeFixture f;
+    f.core().settings.setText(Setting::RVX_BDR, QStringLiteral("7"));
+    f.window().close();
+    f.core().settings.setText(Setting::RVX_BDR, QStringLiteral("9"));
+    f.bridge->end();
+    QVERIFY(f.folder.read(QStringLiteral("DravelRVX.xml")).contains("<RVX_BDR_Text>7</RVX_BDR_Text>"));
+
+    // Without a close request (the updater's hand-over) the end is the only save.
+    BridgeFixture handOver;
+    handOver.core().settings.setText(Setting::RVX_BDR, QStringLiteral("9"));
+    handOver.bridge->end();
+    QVERIFY(handOver.folder.read(QStringLiteral("DravelRVX.xml")).contains("<RVX_BDR_Text>9</RVX_BDR_Text>"));
 }
 
 QTEST_MAIN(TestShutdown)
