@@ -2,14 +2,12 @@
 
 #include "platform/versioninfo.h"
 
-QString programVersion()
-{
+QString programVersion() {
     VersionInfo info;
     info.ReadInfo();
     return info.value(u"InternalFileVersion");
 }
 
-QString mainWindowCaption(const QString &version)
-{
+QString mainWindowCaption(const QString &version) {
     return QStringLiteral("Vorta Dravel RVX koppeling - v") + version;
 }

@@ -17,6 +17,8 @@ class TestHoofdscherm : public QObject {
 
 private slots:
     void startCreatesWorkingFoldersAndSetsCaption();
+    void failingCreationStepSkipsTheRest();
+    void unusableSettingsFileIsLogged();
     void windowHasFixedFrame();
     void pagesInOrder();
     void fieldsShowDefaults_data();
@@ -51,8 +53,41 @@ void TestHoofdscherm::startCreatesWorkingFoldersAndSetsCaption() {
     QVERIFY(f.calls.contains(QStringLiteral("setUpdaterVersion 9.0.0.4")));
     QCOMPARE(f.window().pages().currentIndex(), 0);
     QVERIFY(f.window().isVisible());
+    QVERIFY(f.core().poller.RVXController().isActive());
     // Nothing of the settings file reaches the disk before the program ends.
     QVERIFY(!f.folder.exists(QStringLiteral("DravelRVX.xml")));
+}
+
+void TestHoofdscherm::failingCreationStepSkipsTheRest() {
+    TestFolder folder;
+    FakeClock clock;
+    FakeOperator operatorPort;
+    ShellCommands commands;
+    commands.setUpdaterVersion = [](const QString &) {
+        throw RvxError(QStringLiteral("Updater niet gereed"));
+    };
+    Bridge bridge(folder.path(), clock, operatorPort, nullptr, commands);
+    bridge.start();
+
+    // The steps before the failure ran, the tray tooltip after it did not; the program still started.
+    QCOMPARE(bridge.window()->windowTitle(), QStringLiteral("Vorta Dravel RVX koppeling - v9.0.0.4"));
+    QCOMPARE(bridge.window()->tray().toolTip(), QStringLiteral("Vorta Dravel"));
+    QCOMPARE(bridge.core().log.lines(), QStringList{QStringLiteral("Updater niet gereed")});
+    QVERIFY(bridge.window()->isVisible());
+    QVERIFY(operatorPort.shown.isEmpty());
+}
+
+void TestHoofdscherm::unusableSettingsFileIsLogged() {
+    TestFolder folder;
+    folder.write(QStringLiteral("DravelRVX.xml"), "<Configuration><Hoofdscherm><RVX_BDR_Text>7</RVX_BDR");
+    FakeClock clock;
+    FakeOperator operatorPort;
+    Bridge bridge(folder.path(), clock, operatorPort);
+    bridge.start();
+
+    QCOMPARE(bridge.core().log.lines().size(), 1);
+    QVERIFY(bridge.core().log.lines().constFirst().startsWith(u"09-12 14:05:31 - ERR: "));
+    QCOMPARE(bridge.window()->findChild<QLineEdit *>(QStringLiteral("RVX_BDR"))->text(), QStringLiteral("1"));
 }
 
 void TestHoofdscherm::windowHasFixedFrame() {
