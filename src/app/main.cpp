@@ -41,6 +41,8 @@ int main(int argc, char *argv[]) {
     SystemClock clock;
     OperatorDialogs dialogs;
     Bridge bridge(programFolder, clock, dialogs);
+    // The booking (bridge.plugInBooking) and the database test and close (bridge.setCommands) plug in here,
+    // made from bridge.core(); until then every record is accepted without a booking.
     app.setFailureHandler([&bridge](const QString &message) { bridge.core().reportFailure(message); });
     QObject::connect(&bridge, &Bridge::quitRequested, &app, &QCoreApplication::quit);
 

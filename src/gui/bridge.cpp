@@ -2,7 +2,6 @@
 
 #include "hoofdscherm.h"
 #include "manualupdatecheck.h"
-#include "pendingbooking.h"
 #include "platform/rvxerror.h"
 
 namespace {
@@ -17,12 +16,14 @@ ShellCommands withDefaults(ShellCommands commands, const BridgeCore &core) {
 
 } // namespace
 
-Bridge::Bridge(const QString &programFolder, const Clock &clock, OperatorPort &operatorPort,
-               OrderHandler *orders, ShellCommands commands)
-    : ownOrders_(orders ? nullptr : std::make_unique<PendingBooking>())
-    , core_(std::make_unique<BridgeCore>(programFolder, clock, operatorPort, orders ? *orders : *ownOrders_))
-    , commands_(withDefaults(std::move(commands), *core_))
+Bridge::Bridge(const QString &programFolder, const Clock &clock, OperatorPort &operatorPort)
+    : core_(std::make_unique<BridgeCore>(programFolder, clock, operatorPort, orders_))
+    , commands_(withDefaults({}, *core_))
     , operator_(operatorPort) {}
+
+void Bridge::setCommands(ShellCommands commands) {
+    commands_ = withDefaults(std::move(commands), *core_);
+}
 
 Bridge::~Bridge() {
     end();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridgecore.h"
+#include "pendingbooking.h"
 #include "shellcommands.h"
 
 #include <QObject>
@@ -10,7 +11,6 @@
 class Clock;
 class Hoofdscherm;
 class OperatorPort;
-class OrderHandler;
 
 // The running bridge: its working parts and its window, from start to end. It keeps the order of the
 // steps at start and at end; main() and the tests drive it the same way.
@@ -18,11 +18,13 @@ class Bridge : public QObject {
     Q_OBJECT
 
 public:
-    // `orders` books and answers the order records; without one, every record is accepted and nothing is
-    // booked or written (the booking plugs in here).
-    Bridge(const QString &programFolder, const Clock &clock, OperatorPort &operatorPort,
-           OrderHandler *orders = nullptr, ShellCommands commands = {});
+    Bridge(const QString &programFolder, const Clock &clock, OperatorPort &operatorPort);
     ~Bridge() override;
+
+    // Where the parts made after the core plug in, before start(). Without a booking every record is
+    // accepted and nothing is booked or written; without a command its control does nothing.
+    void plugInBooking(OrderHandler &booking) { orders_.plugIn(booking); }
+    void setCommands(ShellCommands commands);
 
     // Builds the window (timer, tray icon, settings file read), runs its creation handler and shows it.
     void start();
@@ -41,7 +43,7 @@ signals:
 private:
     void windowClosed();
 
-    std::unique_ptr<OrderHandler> ownOrders_;
+    OrderHandlerSlot orders_;
     std::unique_ptr<BridgeCore> core_;
     ShellCommands commands_;
     OperatorPort &operator_;

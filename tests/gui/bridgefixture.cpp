@@ -14,7 +14,8 @@ BridgeFixture::BridgeFixture() {
     commands.setUpdaterVersion = [this](const QString &version) {
         calls.append(QLatin1StringView("setUpdaterVersion ") + version);
     };
-    bridge = std::make_unique<Bridge>(folder.path(), clock, operatorPort, nullptr, commands);
+    bridge = std::make_unique<Bridge>(folder.path(), clock, operatorPort);
+    bridge->setCommands(commands);
     QObject::connect(bridge.get(), &Bridge::quitRequested, [this] { calls.append(QStringLiteral("quit")); });
     bridge->start();
     QObject::connect(&window(), &Hoofdscherm::closeAccepted,

@@ -29,6 +29,7 @@ private slots:
     void vehicleFieldsAreNarrow();
     void typedFolderIsUsedByNextScan();
     void typedNonAsciiTextReachesSetting();
+    void pluggedInBookingReceivesRecords();
     void settingChangedElsewhereShowsInField();
     void folderPicker_data();
     void folderPicker();
@@ -66,7 +67,8 @@ void TestHoofdscherm::failingCreationStepSkipsTheRest() {
     commands.setUpdaterVersion = [](const QString &) {
         throw RvxError(QStringLiteral("Updater niet gereed"));
     };
-    Bridge bridge(folder.path(), clock, operatorPort, nullptr, commands);
+    Bridge bridge(folder.path(), clock, operatorPort);
+    bridge.setCommands(commands);
     bridge.start();
 
     // The steps before the failure ran, the tray tooltip after it did not; the program still started.
@@ -282,6 +284,45 @@ void TestHoofdscherm::typedFolderIsUsedByNextScan() {
     QVERIFY(f.folder.exists(QStringLiteral("RVX/BACKUPS/IN/a.xml")));
 }
 
+namespace {
+
+class RecordingBooking final : public OrderHandler {
+public:
+    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId) override {
+        calls.append(QLatin1StringView("VerwerkRit ") + record.join(u'|'));
+        huidigeOrderId = QStringLiteral("42");
+        return true;
+    }
+    void AckNackXML(const QString &orderId, const QString &code) override {
+        calls.append(QLatin1StringView("AckNackXML ") + orderId + u' ' + code);
+    }
+    QStringList calls;
+};
+
+} // namespace
+
+void TestHoofdscherm::pluggedInBookingReceivesRecords() {
+    TestFolder folder;
+    FakeClock clock;
+    FakeOperator operatorPort;
+    RecordingBooking booking;
+    Bridge bridge(folder.path(), clock, operatorPort);
+    bridge.plugInBooking(booking);
+    bridge.start();
+    Settings &settings = bridge.core().settings;
+    settings.setText(Setting::xRVXInkomend, folder.mkdir(QStringLiteral("inbox")));
+    settings.setText(Setting::xRVXUitgaand, folder.mkdir(QStringLiteral("outbox")));
+    settings.setFlag(Setting::RVX_Controle, true);
+    folder.write(QStringLiteral("inbox/a.xml"), orderFile(QStringLiteral("42")));
+    clock.advanceMs(5000);
+
+    bridge.core().poller.RVXControllerTimer();
+
+    QCOMPARE(booking.calls.size(), 2);
+    QVERIFY(booking.calls.at(0).startsWith(u"VerwerkRit <order_exchange>|<receiver>DRAVEL01</receiver>"));
+    QCOMPARE(booking.calls.at(1), QStringLiteral("AckNackXML 42 1"));
+}
+
 void TestHoofdscherm::typedNonAsciiTextReachesSetting() {
     BridgeFixture f;
     auto *carrier = f.find<QLineEdit>(QStringLiteral("RVX_Vervoerder"));
@@ -373,7 +414,8 @@ void TestHoofdscherm::failingCommandReplacesLog() {
     commands.testDatabase = [] {
         throw RvxError(QStringLiteral("Login failed for user 'rvx'"));
     };
-    Bridge bridge(folder.path(), clock, operatorPort, nullptr, commands);
+    Bridge bridge(folder.path(), clock, operatorPort);
+    bridge.setCommands(commands);
     bridge.start();
     bridge.core().log.append(QStringLiteral(" - order: 1"));
 
