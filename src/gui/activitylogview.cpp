@@ -2,6 +2,7 @@
 
 #include "inbox/activitylog.h"
 
+#include <QFontMetrics>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -74,12 +75,15 @@ int ActivityLogView::wrapWidth() const {
 
 int ActivityLogView::displayLineCount() const {
     const int width = wrapWidth();
+    const QFontMetrics metrics(font());
     int count = 0;
     QTextBlock last = document()->lastBlock();
     for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
         if (block == last && block.text().isEmpty())
             break;
-        count += displayLines(block.text(), font(), width);
+        const QString text = block.text();
+        // Most lines fit; measuring is far cheaper than laying them out.
+        count += metrics.horizontalAdvance(text) <= width ? 1 : displayLines(text, font(), width);
     }
     return count;
 }
