@@ -51,11 +51,8 @@ void Hoofdscherm::addPages(OperatorPort &operatorPort) {
     connect(instellingen, &InstellingenPage::testRequested, this, &Hoofdscherm::Button3Click);
     ui_.PageControl1->addTab(instellingen, QStringLiteral("Instellingen"));
 
-    log_ = new ActivityLogView(core_.log);
-    ui_.PageControl1->addTab(log_, QStringLiteral("Logboek"));
-
-    parameters_ = new ParametersPage(core_.settings, operatorPort);
-    ui_.PageControl1->addTab(parameters_, QStringLiteral("Parameters"));
+    ui_.PageControl1->addTab(new ActivityLogView(core_.log), QStringLiteral("Logboek"));
+    ui_.PageControl1->addTab(new ParametersPage(core_.settings, operatorPort), QStringLiteral("Parameters"));
     ui_.PageControl1->addTab(new VervoerderPage(core_.settings), QStringLiteral("Vervoerder"));
     ui_.PageControl1->addTab(new WagensPage(core_.settings), QStringLiteral("Wagens"));
 

@@ -7,9 +7,7 @@
 
 #include <QWidget>
 
-class ActivityLogView;
 class OperatorPort;
-class ParametersPage;
 struct BridgeCore;
 
 // The main window: a fixed frame with the six pages over a bar of two buttons, and the tray icon. It
@@ -34,8 +32,6 @@ public:
 
     TrayIcon &tray() { return tray_; }
     QTabWidget &pages() { return *ui_.PageControl1; }
-    ActivityLogView &RVXLog() { return *log_; }
-    ParametersPage &parameters() { return *parameters_; }
 
     void Button3Click();      // "TEST"
     void Button4Click();      // "VERBERGEN NAAR TAAKBALK"
@@ -64,7 +60,5 @@ private:
     BridgeCore &core_;
     ShellCommands commands_;
     TrayIcon tray_;
-    ActivityLogView *log_ = nullptr;
-    ParametersPage *parameters_ = nullptr;
     bool closed_ = false;
 };
