@@ -139,6 +139,9 @@ void Hoofdscherm::Sluirten1Click() {
 }
 
 void Hoofdscherm::restoreFromTray() {
+    // Once closed, the window only waits for a running scan to end; it does not come back.
+    if (closed_)
+        return;
     showNormal();
     raise();
     activateWindow();

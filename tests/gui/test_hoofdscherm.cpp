@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -99,6 +100,8 @@ void TestHoofdscherm::windowHasFixedFrame() {
     QCOMPARE(w.minimumSize(), w.maximumSize());
     QCOMPARE(w.font().family(), QStringLiteral("Arial"));
     QCOMPARE(w.font().pixelSize(), 13);
+    const QPoint offCentre = w.geometry().center() - w.screen()->availableGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 2, "the window starts centred on the screen");
     QVERIFY(w.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));

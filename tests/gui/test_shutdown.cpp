@@ -107,9 +107,12 @@ void TestShutdown::closeDuringScanWaitsForScanEnd() {
         seenAtPumps.append(f.calls.join(u','));
         if (f.operatorPort.pendingEventPumps == 1)
             f.window().close();
+        else // the operator double-clicks the tray icon while the scan still runs
+            f.window().tray().doubleClicked();
     };
     f.calls.clear();
     f.core().poller.RVXControllerTimer();
+    QVERIFY(!f.window().isVisible());
 
     // The close took effect at the first pause: dumped and saved at once, but the end waited for the scan.
     QCOMPARE(seenAtPumps, (QStringList{QString(), u"closeAccepted"_qs}));
