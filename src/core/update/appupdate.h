@@ -1,0 +1,73 @@
+#pragma once
+
+#include "filedigest.h"
+#include "filesize.h"
+#include "updatemanifest.h"
+
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+
+class OperatorPort;
+
+// The fixed settings of the update component.
+struct AppUpdateSettings {
+    FileSizeUnit fileSizeUnit = FileSizeUnit::Auto;
+    HashType hashType = HashType::None;
+    QString proxyAddress; // empty: a direct connection
+    QString proxyPort = QStringLiteral("80");
+    QString updateFileUrl; // the manifest
+    QString updatePageUrl; // web page offered when the manifest names none
+    QString version;       // the running version, major.minor.release.build
+};
+
+// A newer build, as the notification window shows it.
+struct UpdateOffer {
+    UpdateManifest manifest;
+    // The text of the release-notes area: the notes, or the line that says why they could not be fetched.
+    QString releaseNotes;
+    FileSizeUnit fileSizeUnit = FileSizeUnit::Auto;
+    HashType hashType = HashType::None;
+    QString proxyAddress;
+    QString proxyPort;
+    // Trusted besides the system's authorities; the download client needs the same.
+    QList<QSslCertificate> caCertificates;
+
+    bool canDownload() const { return !manifest.downloadFileUrl.isEmpty(); }
+};
+
+// What the update check asks of the window side.
+class UpdateNotifier {
+public:
+    virtual ~UpdateNotifier() = default;
+    // Shows the notification window modally with the offer and returns when it has closed.
+    virtual void showOffer(const UpdateOffer &offer) = 0;
+    // Asks the desktop to open a web page; the outcome does not matter.
+    virtual void openWebPage(const QString &url) = 0;
+};
+
+// The update component: fetches the manifest, compares versions and offers a newer build. It checks only
+// when asked.
+class AppUpdate {
+public:
+    AppUpdate(OperatorPort &operatorPort, UpdateNotifier &notifier, AppUpdateSettings settings);
+
+    AppUpdateSettings &settings() { return settings_; }
+    const AppUpdateSettings &settings() const { return settings_; }
+    // Certificate authorities trusted besides the system's, for a private update server.
+    void addCaCertificates(const QList<QSslCertificate> &certificates) { caCertificates_ += certificates; }
+
+    // Fetches the manifest and, when it announces a newer build, the release notes, and shows the offer.
+    // Returns whether a newer build was offered. Silent suppresses the "no new version" messages. A failure
+    // other than HTTP (no temporary file, a file error) ends the check with RvxError.
+    bool checkForUpdate(bool silent);
+
+    // The operator's update command: a backup copy of the program file first, then a check that speaks.
+    void checkOnOperatorRequest(const QString &executablePath);
+
+private:
+    OperatorPort &operator_;
+    UpdateNotifier &notifier_;
+    AppUpdateSettings settings_;
+    QList<QSslCertificate> caCertificates_;
+};
