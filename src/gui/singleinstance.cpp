@@ -14,7 +14,7 @@ SingleInstanceLock::SingleInstanceLock(const ProgramFolders &folders)
 
 bool SingleInstanceLock::acquire() {
     QDir().mkdir(rvxFolder_);
-    return lock_.tryLock(0);
+    return lock_.tryLock(0) || lock_.error() != QLockFile::LockFailedError;
 }
 
 QString SingleInstanceLock::refusal() const {

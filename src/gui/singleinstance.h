@@ -11,7 +11,8 @@ class SingleInstanceLock {
 public:
     explicit SingleInstanceLock(const ProgramFolders &folders);
 
-    // False when another bridge runs from the same program folder.
+    // False when another bridge runs from the same program folder. A folder where no lock can be made (read
+    // only) does not stop the bridge: it starts unguarded, as it would without the lock.
     bool acquire();
     // The operator's message when acquire() failed.
     QString refusal() const;
