@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds and starts the bridge.
+# Sets up the machine, builds, prepares the demo program folder build/demo/ and starts the bridge from it.
+# Without a display the bridge runs on Qt's offscreen platform; Ctrl+C ends it with the normal shutdown.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
 ./scripts/build.sh
-[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
-exec ./build/src/app/DravelRVX
+./scripts/demo.sh
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  export QT_QPA_PLATFORM=offscreen
+  echo "run: no display, the window runs offscreen; stop the bridge with Ctrl+C"
+fi
+exec ./build/demo/DravelRVX

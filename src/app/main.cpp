@@ -1,12 +1,57 @@
-#include <QApplication>
-#include <QTextStream>
+#include "bridge.h"
+#include "hoofdscherm.h"
+#include "operatordialogs.h"
+#include "platform/clock.h"
+#include "programversion.h"
+#include "rvxapplication.h"
+#include "singleinstance.h"
+#include "terminationsignals.h"
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("DravelRVX"));
-    QApplication::setApplicationVersion(QStringLiteral(RVX_VERSION));
-    QTextStream(stdout) << "DravelRVX " << QApplication::applicationVersion()
-                        << ": het hoofdscherm volgt in een latere versie.\n";
-    return 0;
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+
+// With no screen to show it on (the offscreen platform), a message box would wait forever.
+void refuseSecondInstance(const QString &message) {
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    if (QGuiApplication::platformName() != QLatin1StringView("offscreen"))
+        QMessageBox::critical(nullptr, QApplication::applicationName(), message);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    RvxApplication app(argc, argv);
+    RvxApplication::setApplicationName(QStringLiteral("Vorta Dravel koppeling voor RVX"));
+    RvxApplication::setApplicationVersion(programVersion());
+    // The window hides to the tray; the program ends by a close request only.
+    RvxApplication::setQuitOnLastWindowClosed(false);
+    // From here on a stop signal waits in the event loop's queue until the window can take it.
+    TerminationSignals termination;
+
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    SingleInstanceLock instance{ProgramFolders(programFolder)};
+    if (!instance.acquire()) {
+        refuseSecondInstance(instance.refusal());
+        return 1;
+    }
+
+    SystemClock clock;
+    OperatorDialogs dialogs;
+    Bridge bridge(programFolder, clock, dialogs);
+    // The booking (bridge.plugInBooking) and the database test and close (bridge.setCommands) plug in here,
+    // made from bridge.core(); until then every record is accepted without a booking.
+    app.setFailureHandler([&bridge](const QString &message) { bridge.core().reportFailure(message); });
+    QObject::connect(&bridge, &Bridge::quitRequested, &app, &QCoreApplication::quit);
+
+    bridge.start();
+    dialogs.setParentWidget(bridge.window());
+    QObject::connect(&termination, &TerminationSignals::closeRequested, bridge.window(), &QWidget::close);
+
+    const int code = RvxApplication::exec();
+    bridge.end();
+    app.setFailureHandler({});
+    return code;
 }

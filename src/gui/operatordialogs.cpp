@@ -5,32 +5,25 @@
 #include <QMessageBox>
 
 OperatorDialogs::OperatorDialogs(QWidget *parent)
-    : parent_(parent)
-{
-}
+    : parent_(parent) {}
 
-void OperatorDialogs::showInformation(const QString &text)
-{
+void OperatorDialogs::showInformation(const QString &text) {
     QMessageBox::information(parent_, QApplication::applicationName(), text);
 }
 
-void OperatorDialogs::showError(const QString &text)
-{
+void OperatorDialogs::showError(const QString &text) {
     QMessageBox::critical(parent_, QApplication::applicationName(), text);
 }
 
-bool OperatorDialogs::askYesNo(const QString &text)
-{
+bool OperatorDialogs::askYesNo(const QString &text) {
     return QMessageBox::question(parent_, QApplication::applicationName(), text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-QString OperatorDialogs::pickFolder(const QString &title, const QString &startFolder)
-{
+QString OperatorDialogs::pickFolder(const QString &title, const QString &startFolder) {
     return QFileDialog::getExistingDirectory(parent_, title, startFolder);
 }
 
-void OperatorDialogs::processPendingEvents()
-{
+void OperatorDialogs::processPendingEvents() {
     QApplication::processEvents();
 }

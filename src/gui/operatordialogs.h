@@ -9,6 +9,9 @@ class OperatorDialogs final : public OperatorPort {
 public:
     explicit OperatorDialogs(QWidget *parent = nullptr);
 
+    // The window the dialogs belong to, once it exists.
+    void setParentWidget(QWidget *parent) { parent_ = parent; }
+
     void showInformation(const QString &text) override;
     void showError(const QString &text) override;
     bool askYesNo(const QString &text) override;

@@ -1,0 +1,51 @@
+// What the rotation check costs the window at every tick: the log view counts its display lines (a
+// wrapped line counts once per display line). Run: bench_logview_linecount [--lines N] [--width W]
+// (default 999 lines, every tenth one long enough to wrap, on a view 756 pixels wide).
+#include "benchsupport.h"
+
+#include "activitylogview.h"
+#include "inbox/activitylog.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "settings/settings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+int main(int argc, char *argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const int lines = benchsupport::intArgument(arguments, QStringLiteral("--lines"), 999);
+    const int width = benchsupport::intArgument(arguments, QStringLiteral("--width"), 756);
+
+    QTemporaryDir dir;
+    const ProgramFolders folders(dir.path());
+    Settings settings;
+    SystemClock clock;
+    ActivityLog log(settings, clock, folders);
+    ActivityLogView view(log);
+    view.resize(width, 400);
+    view.show();
+
+    for (int i = 0; i < lines; ++i) {
+        const QString text = i % 10 == 9 ? QStringLiteral(" - ERR: ") + QString(300, u'x')
+                                         : QStringLiteral(" - order: %1").arg(70000000 + i);
+        log.append(text);
+    }
+
+    const int rounds = 20;
+    QElapsedTimer timer;
+    timer.start();
+    int count = 0;
+    for (int round = 0; round < rounds; ++round)
+        count = log.lineCount();
+    const double msPerCount = double(timer.nsecsElapsed()) / 1e6 / rounds;
+
+    QTextStream(stdout) << "lines " << lines << ", display lines " << count << ", width " << width << ": "
+                        << QString::number(msPerCount, 'f', 2) << " ms per count, peak memory "
+                        << benchsupport::peakMemoryBytes() / (1024 * 1024) << " MB\n";
+    return count >= lines ? 0 : 1;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "inbox/activitylog.h"
+#include "inbox/inboxpoller.h"
+#include "platform/paths.h"
+#include "settings/settings.h"
+#include "settings/settingsfile.h"
+
+class Clock;
+class OperatorPort;
+class OrderHandler;
+
+// The working parts behind the window, living as long as it: the settings, the activity log, the
+// settings file and the poller with its timer.
+struct BridgeCore {
+    BridgeCore(const QString &programFolder, const Clock &clock, OperatorPort &operatorPort,
+               OrderHandler &orders);
+
+    // The application-wide failure handler (`ApplicationEvents1Exception`).
+    void reportFailure(const QString &message) { log.ApplicationEvents1Exception(message); }
+
+    ProgramFolders folders;
+    Settings settings;
+    ActivityLog log;
+    SettingsFile settingsFile;
+    InboxPoller poller;
+};
+
+// "DravelRVX.xml" in the program folder.
+QString settingsFilePath(const QString &programFolder);

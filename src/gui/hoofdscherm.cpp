@@ -1,0 +1,178 @@
+#include "hoofdscherm.h"
+
+#include "activitylogview.h"
+#include "bridgecore.h"
+#include "pages/instellingenpage.h"
+#include "pages/parameterspage.h"
+#include "pages/updatepage.h"
+#include "pages/vervoerderpage.h"
+#include "pages/wagenspage.h"
+#include "platform/rvxerror.h"
+#include "programicon.h"
+#include "programversion.h"
+#include "windowplacement.h"
+
+#include <QCloseEvent>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+QFont windowFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    return font;
+}
+
+} // namespace
+
+Hoofdscherm::Hoofdscherm(BridgeCore &core, OperatorPort &operatorPort, ShellCommands commands,
+                         QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , core_(core)
+    , commands_(std::move(commands)) {
+    setFont(windowFont());
+    ui_.setupUi(this);
+    setFixedSize(clientWidth, clientHeight);
+    setWindowIcon(programIcon());
+    addPages(operatorPort);
+    connectCommands();
+
+    core_.poller.RVXController().start();
+    const QString unusable = core_.settingsFile.LoadSettingsFile();
+    if (!unusable.isEmpty())
+        core_.log.append(QLatin1StringView(" - ERR: ") + unusable);
+}
+
+Hoofdscherm::~Hoofdscherm() = default;
+
+void Hoofdscherm::addPages(OperatorPort &operatorPort) {
+    auto *instellingen = new InstellingenPage(core_.settings);
+    connect(instellingen, &InstellingenPage::testRequested, this, &Hoofdscherm::Button3Click);
+    ui_.PageControl1->addTab(instellingen, QStringLiteral("Instellingen"));
+
+    ui_.PageControl1->addTab(new ActivityLogView(core_.log), QStringLiteral("Logboek"));
+    ui_.PageControl1->addTab(new ParametersPage(core_.settings, operatorPort), QStringLiteral("Parameters"));
+    ui_.PageControl1->addTab(new VervoerderPage(core_.settings), QStringLiteral("Vervoerder"));
+    ui_.PageControl1->addTab(new WagensPage(core_.settings), QStringLiteral("Wagens"));
+
+    auto *update = new UpdatePage;
+    connect(update, &UpdatePage::updateRequested, this, &Hoofdscherm::SpeedButton4Click);
+    ui_.PageControl1->addTab(update, QStringLiteral("Updates"));
+    ui_.PageControl1->setCurrentIndex(0);
+}
+
+void Hoofdscherm::connectCommands() {
+    connect(ui_.Button4, &QPushButton::clicked, this, &Hoofdscherm::Button4Click);
+    connect(ui_.Button5, &QPushButton::clicked, this, &Hoofdscherm::Button5Click);
+    connect(&tray_, &TrayIcon::updateRequested, this, &Hoofdscherm::SpeedButton4Click);
+    connect(&tray_, &TrayIcon::detailsRequested, this, &Hoofdscherm::Details1Click);
+    connect(&tray_, &TrayIcon::closeRequested, this, &Hoofdscherm::Sluirten1Click);
+    connect(&tray_, &TrayIcon::restoreRequested, this, &Hoofdscherm::restoreFromTray);
+}
+
+void Hoofdscherm::FormCreate() {
+    // A failing step skips the rest; the program starts all the same.
+    try {
+        core_.folders.createMissing();
+        // The fixed frame keeps its size and place; the stored placement is read and left unused.
+        WindowPlacement stored = placement();
+        core_.settingsFile.RestoreSettings(core_.settings, stored);
+        const QString version = programVersion();
+        setWindowTitle(mainWindowCaption(version));
+        if (commands_.setUpdaterVersion)
+            commands_.setUpdaterVersion(version);
+        tray_.setToolTip(windowTitle());
+    } catch (const RvxError &e) {
+        core_.reportFailure(e.message());
+    } catch (const std::exception &e) {
+        core_.reportFailure(QString::fromUtf8(e.what()));
+    }
+}
+
+void Hoofdscherm::showCentred() {
+    const QRect available = screen()->availableGeometry();
+    move(available.center() - QPoint(width() / 2, height() / 2));
+    show();
+}
+
+WindowPlacement Hoofdscherm::placement() const {
+    return placementOf(*this);
+}
+
+void Hoofdscherm::runCommand(const std::function<void()> &command) {
+    if (!command)
+        return;
+    try {
+        command();
+    } catch (const RvxError &e) {
+        core_.reportFailure(e.message());
+    } catch (const std::exception &e) {
+        core_.reportFailure(QString::fromUtf8(e.what()));
+    }
+}
+
+void Hoofdscherm::Button3Click() {
+    runCommand(commands_.testDatabase);
+}
+
+void Hoofdscherm::Button4Click() {
+    core_.settingsFile.SaveSettings(core_.settings, placement());
+    hideToTray();
+}
+
+void Hoofdscherm::Button5Click() {
+    runCommand(commands_.closeDatabase);
+    close();
+}
+
+void Hoofdscherm::SpeedButton4Click() {
+    runCommand(commands_.checkForUpdate);
+}
+
+void Hoofdscherm::Details1Click() {
+    restoreFromTray();
+}
+
+void Hoofdscherm::Sluirten1Click() {
+    close();
+}
+
+void Hoofdscherm::restoreFromTray() {
+    // Once closed, the window only waits for a running scan to end; it does not come back.
+    if (closed_)
+        return;
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+// Without a notification area the window could not be brought back once hidden, so it is minimised.
+void Hoofdscherm::hideToTray() {
+    if (TrayIcon::available())
+        hide();
+    else
+        showMinimized();
+}
+
+void Hoofdscherm::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    // Minimised by the system: off the taskbar into the tray, without a save.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayIcon::available())
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+void Hoofdscherm::closeEvent(QCloseEvent *event) {
+    event->accept();
+    if (closed_)
+        return;
+    closed_ = true;
+    // A dump that cannot be written must not keep the operator from closing.
+    try {
+        core_.log.closeTimeDump();
+    } catch (const RvxError &e) {
+        core_.reportFailure(e.message());
+    }
+    core_.settingsFile.SaveSettings(core_.settings, placement());
+    emit closeAccepted();
+}

@@ -1,0 +1,3 @@
+#include "manualupdatecheck.h"
+
+void manualUpdateCheck(const ProgramFolders &) {}

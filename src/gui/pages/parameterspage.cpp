@@ -1,0 +1,22 @@
+#include "parameterspage.h"
+
+#include "platform/operatorport.h"
+#include "settingbinding.h"
+
+#include <QDir>
+
+ParametersPage::ParametersPage(Settings &settings, OperatorPort &operatorPort, QWidget *parent)
+    : QWidget(parent)
+    , settings_(settings)
+    , operator_(operatorPort) {
+    ui_.setupUi(this);
+    bindSettingFields(this, settings);
+    connect(ui_.SpeedButton3, &QToolButton::clicked, this, &ParametersPage::SpeedButton3Click);
+    connect(ui_.SpeedButton1, &QToolButton::clicked, this, &ParametersPage::SpeedButton1Click);
+}
+
+void ParametersPage::pickFolder(Setting setting) {
+    const QString folder = operator_.pickFolder(QStringLiteral("XML bestanden"), QString());
+    if (!folder.isEmpty())
+        settings_.setText(setting, QDir::toNativeSeparators(folder));
+}

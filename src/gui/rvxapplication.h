@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QApplication>
+
+#include <functional>
+
+// The application with its last line of defence: a failure that no operation caught reaches the
+// failure handler instead of ending the program.
+class RvxApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    RvxApplication(int &argc, char **argv);
+
+    // Receives the message of every uncaught failure. Without one the message goes to standard error.
+    void setFailureHandler(std::function<void(const QString &)> handler);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    void report(const QString &message);
+
+    std::function<void(const QString &)> failureHandler_;
+};

@@ -1,0 +1,111 @@
+// The program itself, started as the operator starts it: one bridge per program folder, and the stop
+// signals run the normal shutdown.
+#include "testfolder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+class TestProgram : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stopSignalRunsShutdown_data();
+    void stopSignalRunsShutdown();
+    void secondInstanceIsRefused();
+    void killedBridgeWritesNothing();
+};
+
+namespace {
+
+QString installProgram(const TestFolder &folder) {
+    const QString target = folder.path(QStringLiteral("DravelRVX"));
+    if (!QFile::copy(QStringLiteral(RVX_PROGRAM), target))
+        qFatal("cannot copy the program");
+    return target;
+}
+
+// Started once it holds its lock (the lock file names its process); its stop-signal handling is in place
+// before that.
+void startBridge(QProcess &process, const TestFolder &folder, const QString &program) {
+    process.setProgram(program);
+    process.setWorkingDirectory(folder.path());
+    process.start();
+    QVERIFY(process.waitForStarted());
+    const QByteArray holder = QByteArray::number(process.processId()) + '\n';
+    QTRY_VERIFY_WITH_TIMEOUT(folder.read(QStringLiteral("RVX/DravelRVX.lock")).startsWith(holder), 20000);
+}
+
+} // namespace
+
+void TestProgram::stopSignalRunsShutdown_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestProgram::stopSignalRunsShutdown() {
+    QFETCH(int, signal);
+    TestFolder folder;
+    const QString program = installProgram(folder);
+    QProcess bridge;
+    startBridge(bridge, folder, program);
+
+    ::kill(pid_t(bridge.processId()), signal);
+    QVERIFY(bridge.waitForFinished(20000));
+    QCOMPARE(bridge.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(bridge.exitCode(), 0);
+    QCOMPARE(folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs).size(), 1);
+    QCOMPARE(folder.list(QStringLiteral("RVX/LOGS")).filter(u".LOG"_qs).size(), 1);
+}
+
+void TestProgram::secondInstanceIsRefused() {
+    TestFolder folder;
+    const QString program = installProgram(folder);
+    QProcess first;
+    startBridge(first, folder, program);
+
+    QProcess second;
+    second.setProgram(program);
+    second.start();
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitCode(), 1);
+    QVERIFY(QString::fromLocal8Bit(second.readAllStandardError()).contains(u"draait al vanuit de map"));
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(20000));
+    // The lock goes with the bridge that held it.
+    QProcess third;
+    startBridge(third, folder, program);
+    third.terminate();
+    QVERIFY(third.waitForFinished(20000));
+    QCOMPARE(third.exitCode(), 0);
+}
+
+void TestProgram::killedBridgeWritesNothing() {
+    TestFolder folder;
+    const QString program = installProgram(folder);
+    const QByteArray before =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<Configuration>\r\n  <Hoofdscherm>\r\n"
+        "    <RVX_BDR_Text>7</RVX_BDR_Text>\r\n  </Hoofdscherm>\r\n</Configuration>\r\n";
+    folder.write(QStringLiteral("DravelRVX.xml"), before);
+    QProcess bridge;
+    startBridge(bridge, folder, program);
+    bridge.kill();
+    QVERIFY(bridge.waitForFinished(20000));
+    QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml")), before);
+
+    // The next start takes the lock over from the killed bridge.
+    QProcess next;
+    startBridge(next, folder, program);
+    next.terminate();
+    QVERIFY(next.waitForFinished(20000));
+    QCOMPARE(next.exitCode(), 0);
+    QVERIFY(folder.read(QStringLiteral("DravelRVX.xml")).contains("<RVX_BDR_Text>7</RVX_BDR_Text>"));
+}
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "test_program.moc"
