@@ -43,6 +43,16 @@ const QStringList &elementNames() {
     std::abort();
 }
 
+// Known fault of the linear cutter, reported to its owner: a "</order_exchange>" that stands before
+// nothing but copies of records already handled makes it report an unfinished record, where the literal
+// rule has removed those copies and ends cleanly. With RVX_FUZZ_TOLERATE_STRAY_END_MARKER set, the fuzzer
+// passes over that one case (same records, only the ending differs) to look for other faults.
+bool toleratedStrayEndMarker(recordcutter::Outcome linear, recordcutter::Outcome literal) {
+    static const bool tolerate = qEnvironmentVariableIsSet("RVX_FUZZ_TOLERATE_STRAY_END_MARKER");
+    return tolerate && linear == recordcutter::Outcome::UnfinishedRecord &&
+           literal == recordcutter::Outcome::Exhausted;
+}
+
 struct Cut {
     recordcutter::Outcome outcome;
     QStringList records;
@@ -56,10 +66,10 @@ void compareRecordCutters(const QString &text) {
     Cut literal;
     literal.outcome =
         recordcutter::cutLiterally(text, [&](QStringView r) { literal.records.append(r.toString()); });
-    if (linear.outcome != literal.outcome)
-        fail("record cutters end differently", text);
     if (linear.records != literal.records)
         fail("record cutters give different records", text);
+    if (linear.outcome != literal.outcome && !toleratedStrayEndMarker(linear.outcome, literal.outcome))
+        fail("record cutters end differently", text);
 }
 
 void checkScan(const QStringList &group, const QString &name) {
