@@ -36,9 +36,9 @@ Counter counterOf(const QString &unitCode) {
 enum Effect : unsigned {
     RemarkOnly = 0,
     FrontSeat = 1,  // `pla_voorin` 1
-    Wheelchair = 2, // `pla_rolstoel` 1 and the wheelchair bus
-    Bus = 4,        // the bus
-    Taxi = 8,       // the taxi
+    Wheelchair = 2, // `pla_rolstoel` 1, `pla_soortwagen` the wheelchair-bus letter
+    Bus = 4,        // `pla_soortwagen` the bus letter
+    Taxi = 8,       // `pla_soortwagen` the taxi letter
     NotUrgent = 16, // `pla_spoed` 0
 };
 
