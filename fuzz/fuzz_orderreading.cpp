@@ -2,18 +2,16 @@
 // cutting into records, and reading the records with the tag reader and the passenger-needs tables.
 // Besides crashes, hangs and sanitizer reports it aborts when the linear record cutter and the literal
 // rule disagree, or when the element scan breaks one of its promises.
+#include "cutterdifferential.h"
+
 #include "booking/passengerneeds.h"
 #include "booking/tagreader.h"
 #include "booking/valueconversions.h"
 #include "inbox/orderfiletext.h"
-#include "inbox/recordcutter.h"
 #include "settings/settings.h"
 
 #include <QByteArray>
 #include <QStringList>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -38,39 +36,7 @@ const QStringList &elementNames() {
     return names;
 }
 
-[[noreturn]] void fail(const char *what, const QString &detail = QString()) {
-    std::fprintf(stderr, "fuzz_orderreading: %s\n%s\n", what, detail.toUtf8().constData());
-    std::abort();
-}
-
-// Known fault of the linear cutter, reported to its owner: a "</order_exchange>" that stands before
-// nothing but copies of records already handled makes it report an unfinished record, where the literal
-// rule has removed those copies and ends cleanly. With RVX_FUZZ_TOLERATE_STRAY_END_MARKER set, the fuzzer
-// passes over that one case (same records, only the ending differs) to look for other faults.
-bool toleratedStrayEndMarker(recordcutter::Outcome linear, recordcutter::Outcome literal) {
-    static const bool tolerate = qEnvironmentVariableIsSet("RVX_FUZZ_TOLERATE_STRAY_END_MARKER");
-    return tolerate && linear == recordcutter::Outcome::UnfinishedRecord &&
-           literal == recordcutter::Outcome::Exhausted;
-}
-
-struct Cut {
-    recordcutter::Outcome outcome;
-    QStringList records;
-};
-
-void compareRecordCutters(const QString &text) {
-    Cut linear;
-    linear.outcome = recordcutter::cut(text, [&](QStringView r) { linear.records.append(r.toString()); });
-    if (text.size() > literalLimit)
-        return;
-    Cut literal;
-    literal.outcome =
-        recordcutter::cutLiterally(text, [&](QStringView r) { literal.records.append(r.toString()); });
-    if (linear.records != literal.records)
-        fail("record cutters give different records", text);
-    if (linear.outcome != literal.outcome && !toleratedStrayEndMarker(linear.outcome, literal.outcome))
-        fail("record cutters end differently", text);
-}
+using fuzzsupport::fail;
 
 void checkScan(const QStringList &group, const QString &name) {
     const QString opening = QLatin1Char('<') + name + QLatin1Char('>');
@@ -120,7 +86,10 @@ void readWithTheTagReader(const QString &text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString text = orderfiletext::uniformLineBreaks(orderfiletext::decode(bytes));
-    compareRecordCutters(text);
+    if (text.size() <= literalLimit)
+        fuzzsupport::compareRecordCutters(text);
+    else
+        recordcutter::cut(text, [](QStringView) {});
     if (text.size() <= readingLimit)
         readWithTheTagReader(text);
     return 0;
