@@ -1,0 +1,74 @@
+#include "acknowledgement.h"
+
+#include "platform/ansicodepage.h"
+#include "platform/atomicfile.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/rvxerror.h"
+#include "settings/settings.h"
+
+#include <QStringList>
+
+namespace booking {
+namespace {
+
+// Characters a Windows file name cannot hold. Refusing them everywhere keeps an identifier such as
+// "../x" from steering the file out of the outbox.
+bool fitsInFileName(const QString &text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 32 || QStringView(u"\\/:*?\"<>|").contains(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Acknowledgement::Acknowledgement(const Settings &settings, const Clock &clock, const ProgramFolders &folders)
+    : settings_(settings)
+    , clock_(clock)
+    , folders_(folders) {}
+
+QByteArray Acknowledgement::content(const QString &orderId, const QString &code, const QDate &date,
+                                    const QTime &time) {
+    const QStringList lines = {
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>"),
+        QStringLiteral("<exchanges version=\"3.0\">"),
+        QStringLiteral("<order_exchange>"),
+        QStringLiteral("<actor>VORTA</actor>"),
+        QLatin1StringView("<orderId>") + orderId + QLatin1StringView("</orderId>"),
+        QStringLiteral("<taskevents>"),
+        QStringLiteral("<taskevent>"),
+        QLatin1StringView("<taskevent_DateTime>") + date.toString(u"yyyy-MM-dd") + QLatin1Char('T') +
+            time.toString(u"HH:mm:ss") + QLatin1StringView("</taskevent_DateTime>"),
+        QLatin1StringView("<TaskEventKindCode>") + code + QLatin1StringView("</TaskEventKindCode>"),
+        QStringLiteral("</taskevent>"),
+        QStringLiteral("</taskevents>"),
+        QStringLiteral("</order_exchange>"),
+        QStringLiteral("</exchanges>"),
+    };
+    const QString text = lines.join(u"\r\n") + u"\r\n";
+    return ansi::encode(text);
+}
+
+QString Acknowledgement::fileName(const QString &code, const QString &orderId, const QDateTime &at) {
+    const QString second = QString::number(at.time().second());
+    return QLatin1StringView("Vorta_") + code + QLatin1Char('_') + orderId + QLatin1Char('_') + second +
+           QString::number(at.date().month()) + second + QLatin1StringView(".xml");
+}
+
+void Acknowledgement::write(const QString &orderId, const QString &code) const {
+    const QDate date = clock_.now().date();
+    const QTime time = clock_.now().time();
+    const QByteArray bytes = content(orderId, code, date, time);
+    const QString name = fileName(code, orderId, clock_.now());
+    if (!fitsInFileName(name))
+        throw RvxError(QStringLiteral("Bevestiging niet geschreven: de bestandsnaam %1 bevat tekens die "
+                                      "niet in een bestandsnaam mogen.")
+                           .arg(name));
+    writeFileAtomically(joinPath(settings_.text(Setting::xRVXUitgaand), name), bytes);
+    if (settings_.flag(Setting::RVXBackup))
+        writeFileAtomically(joinPath(folders_.outgoingBackups(), name), bytes);
+}
+
+} // namespace booking
