@@ -1,4 +1,6 @@
+#include "booking/orderbooking.h"
 #include "bridge.h"
+#include "database/databasetest.h"
 #include "hoofdscherm.h"
 #include "operatordialogs.h"
 #include "platform/clock.h"
@@ -41,8 +43,18 @@ int main(int argc, char *argv[]) {
     SystemClock clock;
     OperatorDialogs dialogs;
     Bridge bridge(programFolder, clock, dialogs);
-    // The booking (bridge.plugInBooking) and the database test and close (bridge.setCommands) plug in here,
-    // made from bridge.core(); until then every record is accepted without a booking.
+    BridgeCore &core = bridge.core();
+    SystemRandom random;
+    booking::OrderBooking booking(core.settings, core.log, core.folders, clock, random);
+    bridge.plugInBooking(booking.rides);
+    ShellCommands commands;
+    commands.testDatabase = [&] {
+        Button3Click(booking.database.ADO, dialogs, core.log);
+    };
+    commands.closeDatabase = [&] {
+        booking.database.ADO.close();
+    };
+    bridge.setCommands(std::move(commands));
     app.setFailureHandler([&bridge](const QString &message) { bridge.core().reportFailure(message); });
     QObject::connect(&bridge, &Bridge::quitRequested, &app, &QCoreApplication::quit);
 

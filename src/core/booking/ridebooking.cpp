@@ -1,0 +1,93 @@
+#include "ridebooking.h"
+
+#include "acknowledgement.h"
+#include "database/dispatchdatabase.h"
+#include "inbox/activitylog.h"
+#include "orderblocks.h"
+#include "platform/rvxerror.h"
+#include "ridedefaults.h"
+#include "ridefilling.h"
+#include "settings/settings.h"
+#include "tagreader.h"
+
+namespace booking {
+namespace {
+
+const QString operationAborted = QStringLiteral("Operation aborted");
+
+} // namespace
+
+RideBooking::RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase &database,
+                         const Acknowledgement &answer, const Clock &clock, TemporaryKeys &keys)
+    : settings_(settings)
+    , log_(log)
+    , database_(database)
+    , answer_(answer)
+    , keys_(keys)
+    , journal_(settings, database.ADOCommand, log) {
+    database_.RIT.setAfterInsert(
+        [this, &clock](RideQuery &rit) { RITAfterInsert(rit, settings_, clock, keys_); });
+}
+
+bool RideBooking::VerwerkRit(const QStringList &record, QString &huidigeOrderId) {
+    QString orderIdentifier;
+    try {
+        orderIdentifier = TagValue(record, u"orderId");
+        logLine(QLatin1StringView(" - order: ") + orderIdentifier);
+    } catch (...) {
+        return false;
+    }
+    try {
+        return book(record, orderIdentifier, huidigeOrderId);
+    } catch (const RvxError &e) {
+        logLine(QLatin1StringView(" - ERR: ") + e.message());
+    } catch (const std::exception &e) {
+        logLine(QLatin1StringView(" - ERR: ") + QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+bool RideBooking::book(const QStringList &record, const QString &orderIdentifier, QString &huidigeOrderId) {
+    const QString carrier = TagValue(record, u"receiver");
+    if (carrier != settings_.text(Setting::RVX_Vervoerder) &&
+        carrier != settings_.text(Setting::RVX_Vervoerder2)) {
+        logLine(QLatin1StringView(" - ongeldige vervoerder: ") + carrier);
+        throw RvxError(operationAborted);
+    }
+    const QString text = textOf(record);
+    if (!text.contains(u"<transport_order>") || !text.contains(u"</transport_order>"))
+        return false;
+    const OrderBlocks order = OrderBlocks::cutFrom(text);
+    if (TagValue(order.status, u"code") != u"normal")
+        return true;
+
+    RideQuery &rit = database_.RIT;
+    rit.close();
+    rit.setSql(QStringLiteral("SELECT * FROM PLANNING WHERE 1=0"));
+    rit.open();
+    rit.append();
+    const QString temporaryKey = fillRide(rit, order, settings_, keys_, huidigeOrderId);
+    rit.post();
+    store(temporaryKey, orderIdentifier);
+    return true;
+}
+
+// Finds the stored row again by its temporary key and writes its journal row.
+void RideBooking::store(const QString &temporaryKey, const QString &orderIdentifier) {
+    LookupQuery &lookup = database_.ADOZoekLaatste;
+    lookup.close();
+    lookup.setSql(QStringLiteral("select pla_id from planning where pla_temp=?"));
+    lookup.open({temporaryKey});
+    if (lookup.recordCount() > 0)
+        journal_.LogTransactie(0, lookup.integer(u"pla_id"), 0, 0, 91, orderIdentifier);
+}
+
+void RideBooking::AckNackXML(const QString &orderId, const QString &code) {
+    answer_.write(orderId, code);
+}
+
+void RideBooking::logLine(const QString &text) {
+    log_.append(text);
+}
+
+} // namespace booking

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class ActivityLog;
+class AdoCommand;
+class Settings;
+
+namespace booking {
+
+// The dispatch system's journal: one row in TRANSACTIES for every ride the bridge stores.
+class TransactionJournal {
+public:
+    TransactionJournal(const Settings &settings, AdoCommand &command, ActivityLog &log);
+
+    // Inserts the row. No error leaves it: a failure goes to the application-wide failure handler and
+    // the booking carries on.
+    void LogTransactie(qint32 ritstaat, qint32 rit, qint32 wagen, qint32 chauffeur, qint32 code,
+                       const QString &opmerking);
+
+    // The statement as sent; the remark travels as a bound value, so no quote in it can change the statement.
+    static QString statement(qint32 gebruiker, qint32 ritstaat, qint32 rit, qint32 wagen, qint32 chauffeur,
+                             qint32 code);
+
+private:
+    const Settings &settings_;
+    AdoCommand &command_;
+    ActivityLog &log_;
+};
+
+} // namespace booking

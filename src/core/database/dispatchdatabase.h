@@ -1,0 +1,20 @@
+#pragma once
+
+#include "adocommand.h"
+#include "adoconnection.h"
+#include "lookupquery.h"
+#include "ridequery.h"
+
+// The one link to the dispatch database and the three objects that work through it.
+struct DispatchDatabase {
+    DispatchDatabase(const Settings &settings, const ProgramFolders &folders)
+        : ADO(settings, folders)
+        , RIT(ADO)
+        , ADOZoekLaatste(ADO)
+        , ADOCommand(ADO) {}
+
+    AdoConnection ADO;
+    RideQuery RIT;
+    LookupQuery ADOZoekLaatste;
+    AdoCommand ADOCommand;
+};
