@@ -1,0 +1,329 @@
+// The bridge's whole job on real databases: an order file in the inbox becomes a ride row, a journal row,
+// log lines and an acknowledgement file. Every test runs on SQLite and on PostgreSQL.
+#include "booking/orderbooking.h"
+#include "inbox/activitylog.h"
+#include "inbox/inboxpoller.h"
+#include "platform/randomsource.h"
+
+#include "fakeclock.h"
+#include "fakeoperator.h"
+#include "testdatabase.h"
+#include "testfolder.h"
+
+#include <QTest>
+
+namespace {
+
+class FixedRandom final : public RandomSource {
+public:
+    int below1000() override { return 42; }
+};
+
+// The bridge as the program puts it together, in a temporary program folder.
+struct Bridge {
+    explicit Bridge(TestDatabase::Kind kind)
+        : folders(folder.path(QStringLiteral("program")))
+        , database((QDir().mkpath(folders.program()), kind), folder.path(), settings)
+        , log(settings, clock, folders)
+        , booking(settings, log, folders, clock, random)
+        , poller(settings, log, operatorPort, booking.rides, folders, clock) {
+        folders.createMissing();
+        settings.setFlag(Setting::RVX_Controle, true);
+        settings.setText(Setting::RVX_Vervoerder, QStringLiteral("VORTA01"));
+        settings.setText(Setting::xRVXInkomend, folder.mkdir(QStringLiteral("in")));
+        settings.setText(Setting::xRVXUitgaand, folder.mkdir(QStringLiteral("out")));
+        booking.database.RIT.setDecimalSeparator(u'.');
+    }
+
+    // Drops the file into the inbox and lets one tick of the poller take it.
+    void receive(const QByteArray &content) {
+        folder.write(QStringLiteral("in/order.xml"), content);
+        poller.RVXControllerTimer();
+    }
+    QStringList logTexts() const {
+        QStringList texts;
+        for (const QString &line : log.lines())
+            texts.append(line.mid(14));
+        return texts;
+    }
+    QStringList outbox() const { return folder.list(QStringLiteral("out")); }
+
+    TestFolder folder;
+    Settings settings;
+    ProgramFolders folders;
+    TestDatabase database;
+    FakeClock clock;
+    FixedRandom random;
+    ActivityLog log;
+    FakeOperator operatorPort;
+    booking::OrderBooking booking;
+    InboxPoller poller;
+};
+
+QByteArray order(const QByteArray &transport, const QByteArray &beforeTransport = {}) {
+    return "<exchanges version=\"3.0\">\r\n<order_exchange>\r\n<receiver>VORTA01</receiver>\r\n" +
+           beforeTransport + "<transport_order>\r\n" + transport +
+           "<order_status><code>normal</code></order_status>\r\n</transport_order>\r\n</order_exchange>\r\n"
+           "</exchanges>\r\n";
+}
+
+QByteArray acknowledgement(const QByteArray &orderId, const QByteArray &code) {
+    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n<exchanges "
+           "version=\"3.0\">\r\n<order_exchange>\r\n"
+           "<actor>VORTA</actor>\r\n<orderId>" +
+           orderId +
+           "</orderId>\r\n<taskevents>\r\n<taskevent>\r\n"
+           "<taskevent_DateTime>2026-12-09T14:05:31</taskevent_DateTime>\r\n<TaskEventKindCode>" +
+           code +
+           "</TaskEventKindCode>\r\n</taskevent>\r\n</taskevents>\r\n</order_exchange>\r\n</exchanges>\r\n";
+}
+
+void compareColumn(const QVariantMap &row, const QString &column, const QVariant &expected) {
+    const QVariant actual = row.value(column);
+    const QString found = column + QStringLiteral(": '") + actual.toString() +
+                          QStringLiteral("', expected '") + expected.toString() + QLatin1Char('\'');
+    if (!expected.isValid())
+        QVERIFY2(actual.isNull(), qPrintable(found));
+    else if (expected.typeId() == QMetaType::Double)
+        QVERIFY2(qAbs(actual.toDouble() - expected.toDouble()) < 1e-9, qPrintable(found));
+    else if (expected.typeId() == QMetaType::QDateTime)
+        QVERIFY2(actual.toDateTime() == expected.toDateTime(), qPrintable(found));
+    else
+        QVERIFY2(!actual.isNull() && actual.toString() == expected.toString(), qPrintable(found));
+}
+
+} // namespace
+
+class TestRideBooking : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { addBackendRows(); }
+    void init();
+    void cleanup() { bridge_.reset(); }
+
+    void fullOrderBooksEveryColumn();
+    void refusedAndSkippedRecords_data();
+    void refusedAndSkippedRecords();
+    void ridesOnAccountStoreNoAmounts();
+    void twoRecordsBookTwoRides();
+    void quoteInTheRemarkIsStoredAsIs();
+    void failedJournalStillAcceptsTheOrder();
+    void lostDatabaseRefusesTheRecord();
+
+private:
+    QVariantMap ride() { return bridge_->database.row(QStringLiteral("select * from planning")); }
+    int count(const char *table) {
+        return bridge_->database.scalar(QStringLiteral("select count(*) from ") + QLatin1StringView(table))
+            .toInt();
+    }
+
+    std::unique_ptr<Bridge> bridge_;
+};
+
+void TestRideBooking::init() {
+    QFETCH_GLOBAL(TestDatabase::Kind, backend);
+    if (backend == TestDatabase::Kind::Postgres && !TestDatabase::postgresMissingReason().isEmpty())
+        QSKIP(qPrintable(TestDatabase::postgresMissingReason()));
+    bridge_ = std::make_unique<Bridge>(backend);
+    QVERIFY2(bridge_->database.problem().isEmpty(), qPrintable(bridge_->database.problem()));
+}
+
+void TestRideBooking::fullOrderBooksEveryColumn() {
+    bridge_->receive(fixture(QStringLiteral("orders/full_order.xml")));
+    QCOMPARE(bridge_->logTexts(), QStringList{QStringLiteral(" - order: 4711")});
+    QCOMPARE(count("planning"), 1);
+
+    const QVariantMap row = ride();
+    const QDateTime now(QDate(2026, 12, 9), QTime(14, 5, 31));
+    const QDateTime pickup(QDate(2010, 6, 15), QTime(14, 30));
+    const QString remarks =
+        QStringLiteral("Aantal rolstoelen: 1\r\nOpmerking: Graag aanbellen\r\nReferentie: REF 99\r\nOPH. "
+                       "NAAM: Zorgcentrum De "
+                       "Linde\r\nOph. memo: Wacht bij de hoofdingang\r\nBST. NAAM: Polikliniek Oost\r\nBest. "
+                       "memo: Ingang B\r\n"
+                       "US: Pashouder - 1\r\nUS: Med. Begeleider - 2\r\nScootmobiel\r\nKamer tot kamer\r\n");
+    const QList<std::pair<const char *, QVariant>> expected = {
+        // the order's own values
+        {"pla_temp", QStringLiteral("P20261209140531123142")},
+        {"pla_bdr_id", 1},
+        {"pla_reiziger", 1},
+        {"pla_tarief_bedrijf", 1},
+        {"pla_extern", 4711},
+        {"pla_extern_projectnummer", QStringLiteral("LIJN-2010-0615-0001-")},
+        {"pla_extern_ritnummer", 4711},
+        {"pla_spoed", 0},
+        {"pla_rc", 0},
+        {"pla_km_sqr", 12.34},
+        {"pla_km_map", 12.34},
+        {"pla_pasnummer", QStringLiteral("PAS123456")},
+        {"pla_naam_reiziger", QStringLiteral("JANSEN-DE VRIES, AN")},
+        {"pla_datum", pickup},
+        {"pla_tijdstip", pickup},
+        {"pla_eigenaar", QStringLiteral("004")},
+        {"pla_bedrag_3", 12.5},
+        {"pla_bedrag_4", 3.25},
+        {"pla_bedrag", 15.75},
+        {"pla_ophstraat", QStringLiteral("Stationsplein &amp; ")},
+        {"pla_ophnummer", QStringLiteral("12 bis")},
+        {"pla_ophpostcode", QStringLiteral("1234 AB")},
+        {"pla_ophstad", QStringLiteral("Amsterdam")},
+        {"pla_besstraat", QStringLiteral("Ziekenhuisweg")},
+        {"pla_bestnummer", QStringLiteral("1 ")},
+        {"pla_bestpostcode", QStringLiteral("5678 CD")},
+        {"pla_beststad", QStringLiteral("Utrecht")},
+        {"pla_zone_van", 101},
+        {"pla_zone_naar", 204},
+        {"pla_telefoon", QStringLiteral("0612345678")},
+        {"pla_sms", 1},
+        {"pla_smsnummer", QStringLiteral("0612345678")},
+        {"pla_rollers", 0},
+        {"pla_lopers", 3},
+        {"pla_bellen", 1},
+        {"pla_rolstoel", 1},
+        {"pla_soortwagen", QStringLiteral("R")},
+        {"pla_filter", QStringLiteral("P")},
+        {"pla_tekst", remarks},
+        // the defaults that stand
+        {"pla_status", QStringLiteral("W")},
+        {"pla_isretour", 0},
+        {"pla_txtext_actief", 0},
+        {"pla_proces", 0},
+        {"pla_voorin", 0},
+        {"pla_soortvervoer", QStringLiteral("P")},
+        {"pla_soortrit", QStringLiteral("S")},
+        {"pla_minuten", 0},
+        {"pla_hulpstukken", 0},
+        {"pla_mut", 1},
+        {"pla_van", 0},
+        {"pla_naar", 0},
+        {"pla_route", 0},
+        {"pla_chauffeur", 0},
+        {"pla_wagen", 0},
+        {"pla_combineren", 1},
+        {"pla_ntr", 0},
+        {"pla_vektis", 0},
+        {"pla_vektis_subnummer", 0},
+        {"pla_uzovi", 0},
+        {"pla_begeleiding", 0},
+        {"pla_txtext_vanaf", now},
+        {"pla_tvtext_verwacht", now},
+        // never written
+        {"pla_opmerking", QVariant()},
+        {"pla_vervoer", QVariant()},
+        {"pla_bedrag_1", QVariant()},
+        {"pla_tijdstip_locatie", QVariant()},
+    };
+    for (const auto &[column, value] : expected)
+        compareColumn(row, QString::fromLatin1(column), value);
+
+    const QVariantMap journal = bridge_->database.row(QStringLiteral("select * from TRANSACTIES"));
+    compareColumn(journal, QStringLiteral("tra_gebruiker"), 0);
+    compareColumn(journal, QStringLiteral("tra_ritstaat"), 0);
+    compareColumn(journal, QStringLiteral("tra_rit"), row.value(QStringLiteral("pla_id")));
+    compareColumn(journal, QStringLiteral("tra_wagen"), 0);
+    compareColumn(journal, QStringLiteral("tra_chauffeur"), 0);
+    compareColumn(journal, QStringLiteral("tra_code"), 91);
+    compareColumn(journal, QStringLiteral("tra_opmerking"), QStringLiteral("4711"));
+
+    const QString name = QStringLiteral("Vorta_1_4711_311231.xml");
+    QCOMPARE(bridge_->outbox(), QStringList{name});
+    QCOMPARE(bridge_->folder.read(QStringLiteral("out/") + name), acknowledgement("4711", "1"));
+    QCOMPARE(bridge_->folder.read(QStringLiteral("program/RVX/BACKUPS/UIT/") + name),
+             acknowledgement("4711", "1"));
+}
+
+void TestRideBooking::refusedAndSkippedRecords_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("another carrier") << QStringLiteral("other_carrier.xml")
+                                     << QStringList{QStringLiteral(" - order: 4711"),
+                                                    QStringLiteral(" - ongeldige vervoerder: ANDERE"),
+                                                    QStringLiteral(" - ERR: Operation aborted")}
+                                     << acknowledgement("", "2");
+    QTest::newRow("cancelled") << QStringLiteral("status_cancelled.xml")
+                               << QStringList{QStringLiteral(" - order: 4711")} << acknowledgement("", "1");
+    QTest::newRow("no transport order")
+        << QStringLiteral("missing_transport_order.xml") << QStringList{QStringLiteral(" - order: 4711")}
+        << acknowledgement("", "2");
+    QTest::newRow("order id not a number")
+        << QStringLiteral("orderid_not_numeric.xml")
+        << QStringList{QStringLiteral(" - order: 47A11"),
+                       QStringLiteral(" - ERR: '47A11' is not a valid integer value for field 'pla_extern'")}
+        << acknowledgement("", "2");
+}
+
+void TestRideBooking::refusedAndSkippedRecords() {
+    QFETCH(QString, file);
+    QFETCH(QStringList, log);
+    QFETCH(QByteArray, answer);
+    bridge_->receive(fixture(QStringLiteral("orders/") + file));
+    QCOMPARE(bridge_->logTexts(), log);
+    QCOMPARE(count("planning"), 0);
+    QCOMPARE(count("TRANSACTIES"), 0);
+    const QStringList outbox = bridge_->outbox();
+    QCOMPARE(outbox.size(), 1);
+    QCOMPARE(bridge_->folder.read(QStringLiteral("out/") + outbox.first()), answer);
+}
+
+void TestRideBooking::ridesOnAccountStoreNoAmounts() {
+    bridge_->settings.setFlag(Setting::RVX_RittenOpRekening, true);
+    bridge_->receive(
+        order("<orderId>12</orderId>\r\n<CashPayment>False</CashPayment>\r\n<p_TotalCost>12.50</p_TotalCost>"
+              "\r\n<s_TotalCost>1,25</s_TotalCost>\r\n"));
+    const QVariantMap row = ride();
+    compareColumn(row, QStringLiteral("pla_rc"), 1);
+    compareColumn(row, QStringLiteral("pla_bedrag_3"), 0.0);
+    compareColumn(row, QStringLiteral("pla_bedrag_4"), 0.0);
+    compareColumn(row, QStringLiteral("pla_bedrag"), 0.0);
+    compareColumn(row, QStringLiteral("pla_tekst"), QVariant()); // no remark line: left unset
+}
+
+void TestRideBooking::twoRecordsBookTwoRides() {
+    bridge_->receive(fixture(QStringLiteral("orders/two_records.xml")));
+    QCOMPARE(count("planning"), 2);
+    QCOMPARE(count("TRANSACTIES"), 2);
+    QCOMPARE(
+        bridge_->database.scalar(QStringLiteral("select count(distinct pla_temp) from planning")).toInt(), 2);
+    QCOMPARE(bridge_->outbox().size(), 2);
+    // Each journal row names its own ride, although both were drawn in the same second with the same number.
+    QCOMPARE(bridge_->database
+                 .scalar(QStringLiteral(
+                     "select count(*) from TRANSACTIES t join planning p on p.pla_id = t.tra_rit "
+                     "where cast(p.pla_extern as varchar(20)) = t.tra_opmerking"))
+                 .toInt(),
+             2);
+}
+
+void TestRideBooking::quoteInTheRemarkIsStoredAsIs() {
+    const QString remark = QStringLiteral("O'Brien'); DROP TABLE planning; --");
+    bridge_->receive(order("<orderId>77</orderId>\r\n", "<orderId>" + remark.toLatin1() + "</orderId>\r\n"));
+    QCOMPARE(count("planning"), 1);
+    QCOMPARE(bridge_->database.scalar(QStringLiteral("select tra_opmerking from TRANSACTIES")).toString(),
+             remark);
+}
+
+void TestRideBooking::failedJournalStillAcceptsTheOrder() {
+    QVERIFY(bridge_->database.exec(QStringLiteral("drop table TRANSACTIES")));
+    bridge_->receive(order("<orderId>88</orderId>\r\n"));
+    QCOMPARE(count("planning"), 1);
+    QCOMPARE(bridge_->log.lines().size(), 1); // the failure's message alone
+    QVERIFY(!bridge_->log.lines().first().contains(QStringLiteral(" - order: ")));
+    QCOMPARE(bridge_->outbox(), QStringList{QStringLiteral("Vorta_1_88_311231.xml")});
+}
+
+void TestRideBooking::lostDatabaseRefusesTheRecord() {
+    bridge_->settings.setText(Setting::xLoginServer,
+                              QStringLiteral("sqlite:") +
+                                  bridge_->folder.path(QStringLiteral("no/such/folder/x.db")));
+    bridge_->receive(order("<orderId>99</orderId>\r\n"));
+    const QStringList log = bridge_->logTexts();
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log.at(0), QStringLiteral(" - order: 99"));
+    QVERIFY2(log.at(1).startsWith(QStringLiteral(" - ERR: ")), qPrintable(log.at(1)));
+    QCOMPARE(bridge_->outbox(), QStringList{QStringLiteral("Vorta_2__311231.xml")});
+}
+
+QTEST_GUILESS_MAIN(TestRideBooking)
+#include "test_ridebooking.moc"
