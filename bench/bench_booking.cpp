@@ -1,0 +1,138 @@
+// The bridge end to end on the embedded SQLite database: from the first scan of an inbox holding N
+// realistic orders (in one file, and in N files) to the last acknowledgement. In the same run, the raw
+// rate of the database layer's four statements per order, for comparison.
+// Run: bench_booking [--orders N] (default 2000) [--no-backups] (backups are on by default, as in the
+// bridge; each backup copy costs a disk sync, as an acknowledgement and a database commit do).
+#include "benchsupport.h"
+#include "layerbooking.h"
+#include "orderfilegenerator.h"
+
+#include "booking/orderbooking.h"
+#include "inbox/activitylog.h"
+#include "inbox/inboxpoller.h"
+#include "platform/clock.h"
+#include "platform/operatorport.h"
+#include "platform/paths.h"
+#include "platform/randomsource.h"
+#include "platform/rvxerror.h"
+#include "settings/settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+const QString carrier = QStringLiteral("CARRIER");
+
+class IdleOperator final : public OperatorPort {
+public:
+    void showInformation(const QString &) override {}
+    void showError(const QString &) override {}
+    bool askYesNo(const QString &) override { return false; }
+    QString pickFolder(const QString &, const QString &) override { return {}; }
+    void processPendingEvents() override {}
+};
+
+QString sqliteSetting(const QTemporaryDir &dir) {
+    return QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("bench.db"));
+}
+
+// The database layer alone: the same four statements for `orders` rides, in rides per second.
+double rawLayerRate(int orders) {
+    QTemporaryDir dir;
+    Settings settings;
+    const ProgramFolders folders(dir.path());
+    settings.setText(Setting::xLoginServer, sqliteSetting(dir));
+    AdoConnection ado(settings, folders);
+    RideQuery rit(ado);
+    LookupQuery lookup(ado);
+    AdoCommand journal(ado);
+    ado.open(); // creating the database is not part of the rides' cost
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < orders; ++i)
+        layerbooking::bookThroughTheLayer(rit, lookup, journal, i, QStringLiteral("P%1").arg(i));
+    return orders * 1e9 / double(timer.nsecsElapsed());
+}
+
+enum class Layout { OneFile, FilePerOrder };
+
+// The bridge: one tick takes the whole inbox. Orders per second.
+double bridgeRate(int orders, Layout layout, bool backups) {
+    QTemporaryDir dir;
+    const ProgramFolders folders(dir.path());
+    folders.createMissing();
+    const QString inbox = dir.filePath(QStringLiteral("in"));
+    const QString outbox = dir.filePath(QStringLiteral("out"));
+    QDir().mkdir(inbox);
+    QDir().mkdir(outbox);
+    if (layout == Layout::OneFile) {
+        benchdata::writeOrderFile(joinPath(inbox, QStringLiteral("orders.xml")), orders, carrier);
+    } else {
+        for (int i = 0; i < orders; ++i) {
+            QFile file(joinPath(inbox, QStringLiteral("order%1.xml").arg(i, 5, 10, QLatin1Char('0'))));
+            if (!file.open(QIODevice::WriteOnly))
+                throw RvxError(file.errorString());
+            file.write("<?xml version=\"1.0\"?>\r\n<exchanges version=\"3.0\">\r\n" +
+                       benchdata::orderRecord(i, carrier) + "</exchanges>\r\n");
+        }
+    }
+
+    Settings settings;
+    settings.setFlag(Setting::RVX_Controle, true);
+    settings.setText(Setting::xLoginServer, sqliteSetting(dir));
+    settings.setFlag(Setting::RVXBackup, backups);
+    settings.setText(Setting::RVX_Vervoerder, carrier);
+    settings.setText(Setting::xRVXInkomend, inbox);
+    settings.setText(Setting::xRVXUitgaand, outbox);
+    SystemClock clock;
+    SystemRandom random;
+    ActivityLog log(settings, clock, folders);
+    IdleOperator operatorPort;
+    booking::OrderBooking booking(settings, log, folders, clock, random);
+    InboxPoller poller(settings, log, operatorPort, booking.rides, folders, clock);
+    // The first connection (which creates the database) is not part of the orders' cost.
+    booking.database.ADO.open();
+
+    QElapsedTimer timer;
+    timer.start();
+    poller.RVXControllerTimer();
+    const qint64 elapsed = timer.nsecsElapsed();
+    const qsizetype answered = QDir(outbox).entryList(QDir::Files).size();
+    if (answered != orders)
+        throw RvxError(QStringLiteral("%1 of %2 orders answered; log: %3")
+                           .arg(answered)
+                           .arg(orders)
+                           .arg(log.lines().mid(0, 5).join(u'|')));
+    return orders * 1e9 / double(elapsed);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    const int orders = benchsupport::intArgument(app.arguments(), QStringLiteral("--orders"), 2000);
+    QTextStream out(stdout);
+    try {
+        const double raw = rawLayerRate(orders);
+        const bool backups = !app.arguments().contains(QStringLiteral("--no-backups"));
+        const double oneFile = bridgeRate(orders, Layout::OneFile, backups);
+        const double manyFiles = bridgeRate(orders, Layout::FilePerOrder, backups);
+        const auto line = [&](const char *what, double rate) {
+            out << what << ": " << QString::number(rate, 'f', 0) << " orders/s, "
+                << QString::number(rate / raw, 'f', 2) << " of the raw layer rate\n";
+        };
+        out << orders << " orders on SQLite, backups " << (backups ? "on" : "off")
+            << "; raw database layer: " << QString::number(raw, 'f', 0) << " rides/s\n";
+        line("one file", oneFile);
+        line("one file per order", manyFiles);
+    } catch (const RvxError &e) {
+        QTextStream(stderr) << "bench_booking: " << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "database/adocommand.h"
+#include "database/lookupquery.h"
+#include "database/ridequery.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <utility>
+#include <variant>
+#include <vector>
+
+// One booking of a realistic ride through the database layer: the four statements a booking sends.
+// Shared by the database benchmark and the end-to-end benchmark, which compares itself with it.
+namespace layerbooking {
+
+using Value = std::variant<qint32, double, QString, QDateTime>;
+
+extern const QString emptyRide;
+extern const QString lookupSql;
+extern const QString journalSql;
+
+// The values of one booked ride: the new ride defaults, then what an order fills in.
+std::vector<std::pair<const char *, Value>> rideValues(int number, const QString &key);
+void setIntoRide(RideQuery &rit, const char *column, const Value &value);
+void bookThroughTheLayer(RideQuery &rit, LookupQuery &lookup, AdoCommand &journal, int number,
+                         const QString &key);
+
+} // namespace layerbooking
