@@ -10,9 +10,12 @@ DownloadFixture::DownloadFixture(bool withTempDownloads) {
 }
 
 UpdateDownloadContext DownloadFixture::context() {
-    return {ProgramFolders(folder.path()), operatorPort, clock, [this](const QString &file) {
-                handedOver.append(file);
-            }};
+    const auto record = [this](const QString &file) {
+        handedOver.append(file);
+        if (onHandOver)
+            onHandOver();
+    };
+    return {ProgramFolders(folder.path()), operatorPort, clock, record};
 }
 
 QStringList DownloadFixture::downloads() const {

@@ -20,6 +20,8 @@ public:
     FakeOperator operatorPort;
     FakeClock clock;
     QStringList handedOver;
+    // Runs as a hand-over is asked for, while the download window is still there.
+    std::function<void()> onHandOver;
 };
 
 // The text whose digests everybody knows: CRC-32 414FA339, MD5 9E107D9D..., SHA-1 2FD4E1C6....
