@@ -9,6 +9,7 @@ void applyUpdateWindowLook(QDialog &window) {
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, Qt::white);
     palette.setColor(QPalette::WindowText, palette.color(QPalette::ToolTipText));
+    palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     if (const QScreen *screen = window.screen())

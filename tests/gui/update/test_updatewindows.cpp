@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -35,8 +36,11 @@ template <typename T> T *child(const QWidget *window, const char *name) {
     return found;
 }
 
+// Clicks as the window system does, so that a window that a modal one blocks does not get the click.
 void click(const QWidget *window, const char *button) {
-    QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton);
+    const QPushButton *target = child<QPushButton>(window, button);
+    QTest::mouseClick(target->window()->windowHandle(), Qt::LeftButton, {},
+                      target->mapTo(target->window(), target->rect().center()));
 }
 
 // Runs an action once the first modal window is on the screen, as the operator would act on it.
@@ -303,11 +307,11 @@ void TestUpdateWindows::cancelInTheDownloadWindow() {
     server.serve("/setup.exe", TestReply::slow(pattern(50000), 20, 100));
     DownloadFixture fixture;
     fixture.operatorPort.yesNoAnswers = {false, true};
-    UpdateNotifyBox box(offerOf(server.url(QStringLiteral("/setup.exe"))), fixture.context());
-    box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    WindowUpdateNotifier notifier(fixture.context());
+    WhenModalShown operatorDownloads([](QWidget *window) { click(window, "DownloadButton"); });
 
-    // Escape asks, is answered No and leaves the window up; the cancel button asks and is answered Yes.
+    // The download window takes input while the offer is modal. Escape asks, is answered No and leaves
+    // the window up; the cancel button asks and is answered Yes.
     bool visibleAfterEscape = false;
     bool cancelEnabledAfterCancel = true;
     WhenShown operatorCancels("UpdateDownloadBox", [&](QWidget *window) {
@@ -317,7 +321,7 @@ void TestUpdateWindows::cancelInTheDownloadWindow() {
         cancelEnabledAfterCancel = child<QPushButton>(window, "CancelButton")->isEnabled();
     });
 
-    click(&box, "DownloadButton");
+    notifier.showOffer(offerOf(server.url(QStringLiteral("/setup.exe"))));
 
     QVERIFY(visibleAfterEscape);
     QVERIFY(!cancelEnabledAfterCancel);
@@ -326,7 +330,7 @@ void TestUpdateWindows::cancelInTheDownloadWindow() {
         (QStringList{askCancel, askCancel, QStringLiteral("error: De software update werd afgebroken.")}));
     QCOMPARE(fixture.handedOver, QStringList());
     QCOMPARE(fixture.downloads(), QStringList());
-    QVERIFY(!box.isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
 void TestUpdateWindows::downloadErrorReachesTheCaller() {
