@@ -1,8 +1,10 @@
 #include "downloadfixture.h"
-#include "platform/rvxerror.h"
+#include "inbox/activitylog.h"
+#include "settings/settings.h"
 #include "testhttpserver.h"
 #include "update/appupdate.h"
 #include "update/downloadprogress.h"
+#include "update/updatecommand.h"
 #include "update/updatedownloadbox.h"
 #include "update/updatenotifybox.h"
 #include "update/windowupdatenotifier.h"
@@ -113,7 +115,7 @@ private slots:
     void webPageButtonKeepsTheWindowOpen();
     void downloadFromTheWindow();
     void cancelInTheDownloadWindow();
-    void downloadErrorReachesTheCaller();
+    void updateCommandLogsWhatEndedIt();
 
 private:
     BrowserStandIn browser_;
@@ -333,18 +335,34 @@ void TestUpdateWindows::cancelInTheDownloadWindow() {
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
-void TestUpdateWindows::downloadErrorReachesTheCaller() {
+void TestUpdateWindows::updateCommandLogsWhatEndedIt() {
     TestHttpServer server;
     QVERIFY(server.start());
+    server.serve("/Updates.txt",
+                 TestReply::withBody("[test_updatewindows]\nVersion=9.0.0.5\nDownloadFileURL=" +
+                                     server.url(QStringLiteral("/setup.exe")).toLatin1() + "\n"));
     DownloadFixture fixture(false); // no "TempDownloads"
+    const QString executable = fixture.folder.write(QStringLiteral("DravelRVX"), "program");
     WindowUpdateNotifier notifier(fixture.context());
+    AppUpdateSettings settings;
+    settings.updateFileUrl = server.url(QStringLiteral("/Updates.txt"));
+    settings.version = QStringLiteral("9.0.0.4");
+    AppUpdate update(fixture.operatorPort, notifier, settings);
+    Settings operatorSettings;
+    const ProgramFolders folders(fixture.folder.path());
+    ActivityLog log(operatorSettings, fixture.clock, folders);
+    log.append(QStringLiteral(" - order: 1"));
     WhenModalShown operatorDownloads([](QWidget *window) { click(window, "DownloadButton"); });
 
-    QVERIFY_THROWS_EXCEPTION(RvxError, notifier.showOffer(offerOf(server.url(QStringLiteral("/setup.exe")))));
+    runUpdateCommand(update, log, executable);
 
-    QCOMPARE(server.requests().size(), 0);
-    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY2(log.lines().constFirst().startsWith(u"Kan het downloadbestand \"setup.exe\" niet aanmaken"),
+             qPrintable(log.lines().constFirst()));
+    QCOMPARE(server.requests().size(), 1); // the manifest; nothing of the download
     QCOMPARE(fixture.handedOver, QStringList());
+    QCOMPARE(fixture.folder.read(QStringLiteral("Backups/DravelRVX")), QByteArray("program"));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
 QTEST_MAIN(TestUpdateWindows)
