@@ -7,7 +7,15 @@
 
 // The way from a downloaded build to the updater. The request ends the event loops at once, without a
 // close request, so the program runs only its destruction steps; once they have run, main() starts the
-// updater, which then finds the settings and logs written and the program file free.
+// updater, which then finds the settings and logs written and the program file free:
+//
+//     UpdaterHandOver handOver{folders};
+//     {
+//         MainWindow window(..., [&handOver](const QString &file) { handOver.request(file); });
+//         window.show();
+//         app.exec();
+//     } // the main window's destruction steps
+//     handOver.launchIfRequested();
 class UpdaterHandOver {
 public:
     explicit UpdaterHandOver(ProgramFolders folders);
