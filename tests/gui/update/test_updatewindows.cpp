@@ -265,7 +265,8 @@ void TestUpdateWindows::downloadFromTheWindow() {
     QVERIFY(QTest::qWaitForWindowExposed(&box));
 
     // While the bytes flow the offer cannot start a second download, nor be closed.
-    QStringList enabledDuringTransfer; // and whether the window stayed
+    QStringList enabledDuringTransfer;
+    bool visibleAfterEscape = false;
     WhenShown duringTransfer("UpdateDownloadBox", [&](QWidget *) {
         for (const char *name : {"DownloadButton", "OpenWebPageButton", "OKButton"}) {
             if (child<QPushButton>(&box, name)->isEnabled())
@@ -273,8 +274,7 @@ void TestUpdateWindows::downloadFromTheWindow() {
         }
         click(&box, "DownloadButton");
         QTest::keyClick(&box, Qt::Key_Escape);
-        if (box.isVisible())
-            enabledDuringTransfer.append(QStringLiteral("still there after Escape"));
+        visibleAfterEscape = box.isVisible();
     });
     // What the download window shows when the build has arrived and the updater is about to start.
     QStringList atHandOver;
@@ -289,7 +289,8 @@ void TestUpdateWindows::downloadFromTheWindow() {
 
     click(&box, "DownloadButton");
 
-    QCOMPARE(enabledDuringTransfer, QStringList{QStringLiteral("still there after Escape")});
+    QCOMPARE(enabledDuringTransfer, QStringList());
+    QVERIFY(visibleAfterEscape);
     QCOMPARE(atHandOver, (QStringList{QStringLiteral("setup.exe"), QStringLiteral("Download bestand"),
                                       downloadprogress::transferText(20000, 20000, FileSizeUnit::Auto),
                                       QStringLiteral("20000/20000")}));
