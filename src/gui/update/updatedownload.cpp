@@ -1,0 +1,167 @@
+#include "updatedownload.h"
+
+#include "platform/clock.h"
+#include "platform/operatorport.h"
+#include "update/downloadprogress.h"
+#include "update/filedigest.h"
+#include "update/handover.h"
+#include "update/httperror.h"
+#include "update/remotefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+int clampToInt(qint64 value) {
+    return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
+}
+
+RvxError cannotCreate(const QString &target, const QString &url, const QString &reason) {
+    if (target.isEmpty())
+        return RvxError(QStringLiteral("Kan het downloadbestand \"%1\" niet aanmaken: de map TempDownloads "
+                                       "ontbreekt of de naam is geen geldige bestandsnaam.")
+                            .arg(fileNameFromUrl(url)));
+    return RvxError(QStringLiteral("Kan het downloadbestand \"%1\" niet aanmaken: %2")
+                        .arg(QDir::toNativeSeparators(target), reason));
+}
+
+} // namespace
+
+UpdateDownload::UpdateDownload(UpdateOffer offer, UpdateDownloadContext context, QObject *parent)
+    : QObject(parent)
+    , offer_(std::move(offer))
+    , context_(std::move(context))
+    , client_(QStringLiteral("HttpCli1")) {
+    timer_.setObjectName(QStringLiteral("Timer1"));
+    timer_.setInterval(1000);
+    connect(&timer_, &QTimer::timeout, this, &UpdateDownload::refreshTimes);
+    connect(&client_, &HttpClient::docData, this, &UpdateDownload::showReceived);
+    client_.setProxy(offer_.proxyAddress);
+    client_.setProxyPort(offer_.proxyPort);
+    client_.addCaCertificates(offer_.caCertificates);
+}
+
+UpdateDownload::~UpdateDownload() = default;
+
+void UpdateDownload::run() {
+    const QString url = offer_.manifest.downloadFileUrl;
+    const QString target = downloadTargetPath(context_.folders, url);
+    // The bytes go to a temporary file beside the target, which gets the target's name only when the
+    // whole build has arrived; every other way out discards it.
+    QSaveFile file(target);
+    if (target.isEmpty() || !file.open(QIODevice::WriteOnly))
+        throw cannotCreate(target, url, file.errorString());
+    client_.setUrl(url);
+
+    emit fileNameChanged(fileNameFromUrl(url));
+    emit positionChanged(0);
+    maximum_ = getRemoteFileSize(client_, [this](const QString &text) { emit statusChanged(text); });
+    emit maximumChanged(maximum_);
+    emit transferTextChanged(downloadprogress::transferText(0, maximum_, offer_.fileSizeUnit));
+    emit cancelAllowedChanged(true);
+    emit statusChanged(proxyStatusText());
+    // A server that does not tell the size gets no download; the operator is not told either.
+    if (maximum_ <= 0)
+        return;
+
+    if (!transfer(file))
+        return;
+    commit(file);
+    if (!fileMatchesManifest(target, offer_.hashType, offer_.manifest)) {
+        context_.operatorPort.showError(QStringLiteral("De download is beschadigd."));
+        QFile::remove(target);
+        return;
+    }
+    context_.operatorPort.showInformation(QStringLiteral("Vorta Dravel® LiveUpdate gaat nu starten"));
+    context_.handOver(target);
+}
+
+bool UpdateDownload::transfer(QSaveFile &file) {
+    bool succeeded = receive(file);
+    if (cancelled_)
+        succeeded = false;
+    else
+        emit cancelAllowedChanged(false);
+    emit positionChanged(maximum_);
+    return succeeded;
+}
+
+bool UpdateDownload::receive(QSaveFile &file) {
+    // Also when a write failure leaves with RvxError: the timer stops and the file is let go.
+    struct EndOfTransfer {
+        UpdateDownload &download;
+        ~EndOfTransfer() {
+            download.transferring_ = false;
+            download.timer_.stop();
+            download.client_.setReceiveStream(nullptr);
+        }
+    } endOfTransfer{*this};
+    client_.setReceiveStream(&file);
+    cancelled_ = false;
+    transferring_ = true;
+    startTime_ = context_.clock.now();
+    timer_.start();
+    emit transferStarted();
+    try {
+        client_.get();
+    } catch (const HttpError &error) {
+        emit statusChanged(error.failureLine());
+        return false;
+    }
+    const qint64 written = file.pos();
+    emit transferTextChanged(downloadprogress::transferText(written, maximum_, offer_.fileSizeUnit));
+    emit positionChanged(clampToInt(written));
+    return true;
+}
+
+void UpdateDownload::commit(QSaveFile &file) {
+    if (!file.commit())
+        throw RvxError(QStringLiteral("Kan het downloadbestand \"%1\" niet opslaan: %2")
+                           .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+}
+
+void UpdateDownload::cancel() {
+    if (!transferring_ || cancelled_)
+        return;
+    if (!context_.operatorPort.askYesNo(QStringLiteral("Deze software update afbreken?")))
+        return;
+    client_.abort();
+    try {
+        client_.close();
+    } catch (const RvxError &) {
+        // The transfer is being thrown away; how its connection ends does not matter.
+    }
+    cancelled_ = true;
+    emit cancelAllowedChanged(false);
+    timer_.stop();
+    context_.operatorPort.showError(QStringLiteral("De software update werd afgebroken."));
+}
+
+void UpdateDownload::showReceived() {
+    const qint64 received = client_.receivedCount();
+    if (maximum_ > 0)
+        emit transferTextChanged(downloadprogress::transferText(received, maximum_, offer_.fileSizeUnit));
+    emit positionChanged(clampToInt(received));
+}
+
+void UpdateDownload::refreshTimes() {
+    // Measured on the full date and time, so that a download across midnight does not count backwards.
+    const qint64 seconds = qAbs(startTime_.msecsTo(context_.clock.now())) / 1000;
+    const qint64 received = client_.receivedCount();
+    emit rateChanged(downloadprogress::rateText(received, seconds, offer_.fileSizeUnit));
+    emit elapsedChanged(downloadprogress::clockText(seconds));
+    if (const auto remaining = downloadprogress::remainingSeconds(received, maximum_, seconds))
+        emit remainingChanged(downloadprogress::clockText(*remaining));
+}
+
+QString UpdateDownload::proxyStatusText() const {
+    if (offer_.proxyAddress.isEmpty())
+        return QStringLiteral("Download bestand");
+    return QStringLiteral("Download bestand via proxy server (%1:%2)")
+        .arg(offer_.proxyAddress, offer_.proxyPort);
+}

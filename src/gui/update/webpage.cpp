@@ -1,0 +1,9 @@
+#include "webpage.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+void openWebPage(const QString &url) {
+    if (!url.isEmpty())
+        QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
+}

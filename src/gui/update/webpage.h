@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// Asks the desktop to open a web page in the browser. An empty address opens nothing; whether the
+// desktop managed it does not matter.
+void openWebPage(const QString &url);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "fakeclock.h"
+#include "fakeoperator.h"
+#include "testfolder.h"
+#include "update/appupdate.h"
+#include "update/updatedownload.h"
+
+// A program folder with its "TempDownloads", the operator, the clock, and the hand-overs asked for.
+class DownloadFixture {
+public:
+    explicit DownloadFixture(bool withTempDownloads = true);
+
+    UpdateDownloadContext context();
+    // The files in "TempDownloads", temporary ones included.
+    QStringList downloads() const;
+    QString downloadPath(const QString &name) const;
+
+    TestFolder folder;
+    FakeOperator operatorPort;
+    FakeClock clock;
+    QStringList handedOver;
+    // Runs as a hand-over is asked for, while the download window is still there.
+    std::function<void()> onHandOver;
+};
+
+// The text whose digests everybody knows: CRC-32 414FA339, MD5 9E107D9D..., SHA-1 2FD4E1C6....
+extern const QByteArray quickBrownFox;
+
+// An offer of the file at `url`, checked by `hashType` against the digests of quickBrownFox.
+UpdateOffer offerOf(const QString &url, HashType hashType = HashType::None);
