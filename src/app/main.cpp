@@ -8,6 +8,11 @@
 #include "rvxapplication.h"
 #include "singleinstance.h"
 #include "terminationsignals.h"
+#include "update/appupdate.h"
+#include "update/updatecommand.h"
+#include "update/updateconfig.h"
+#include "update/updaterhandover.h"
+#include "update/windowupdatenotifier.h"
 
 #include <QMessageBox>
 
@@ -54,6 +59,19 @@ int main(int argc, char *argv[]) {
     commands.closeDatabase = [&] {
         booking.database.ADO.close();
     };
+    // The update's hand-over ends the event loop without a close request; the updater starts once the
+    // destruction steps below have run.
+    UpdaterHandOver handOver{core.folders};
+    WindowUpdateNotifier notifier({core.folders, dialogs, clock, [&](const QString &file) {
+                                       handOver.request(file);
+                                   }});
+    AppUpdate update(dialogs, notifier, programUpdateSettings(programVersion()));
+    commands.checkForUpdate = [&] {
+        runUpdateCommand(update, core.log, QCoreApplication::applicationFilePath());
+    };
+    commands.setUpdaterVersion = [&](const QString &version) {
+        update.settings().version = version;
+    };
     bridge.setCommands(std::move(commands));
     app.setFailureHandler([&bridge](const QString &message) { bridge.core().reportFailure(message); });
     QObject::connect(&bridge, &Bridge::quitRequested, &app, &QCoreApplication::quit);
@@ -65,5 +83,6 @@ int main(int argc, char *argv[]) {
     const int code = RvxApplication::exec();
     bridge.end();
     app.setFailureHandler({});
+    handOver.launchIfRequested();
     return code;
 }
