@@ -55,6 +55,8 @@ void TestRecordCutter::cutsRecords_data() {
         << QStringLiteral("</order_exchange>") + a << QStringList() << true;
     QTest::newRow("stray end marker after a record")
         << a + QStringLiteral(" </order_exchange> ") + b << QStringList{a} << true;
+    QTest::newRow("stray end marker before a repeat only")
+        << a + QStringLiteral("</order_exchange>") + a << QStringList{a} << false;
     QTest::newRow("markers are case-sensitive")
         << QStringLiteral("<Order_Exchange>x</Order_Exchange>") << QStringList() << false;
     QTest::newRow("attributes are no marker")
