@@ -11,7 +11,6 @@
 #include "inbox/activitylog.h"
 #include "inbox/inboxpoller.h"
 #include "platform/clock.h"
-#include "platform/operatorport.h"
 #include "platform/paths.h"
 #include "platform/randomsource.h"
 #include "platform/rvxerror.h"
@@ -27,15 +26,6 @@
 namespace {
 
 const QString carrier = QStringLiteral("CARRIER");
-
-class IdleOperator final : public OperatorPort {
-public:
-    void showInformation(const QString &) override {}
-    void showError(const QString &) override {}
-    bool askYesNo(const QString &) override { return false; }
-    QString pickFolder(const QString &, const QString &) override { return {}; }
-    void processPendingEvents() override {}
-};
 
 QString sqliteSetting(const QTemporaryDir &dir) {
     return QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("bench.db"));
@@ -92,7 +82,7 @@ double bridgeRate(int orders, Layout layout, bool backups) {
     SystemClock clock;
     SystemRandom random;
     ActivityLog log(settings, clock, folders);
-    IdleOperator operatorPort;
+    benchsupport::IdleOperator operatorPort;
     booking::OrderBooking booking(settings, log, folders, clock, random);
     InboxPoller poller(settings, log, operatorPort, booking.rides, folders, clock);
     // The first connection (which creates the database) is not part of the orders' cost.

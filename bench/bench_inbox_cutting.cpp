@@ -7,7 +7,6 @@
 #include "inbox/inboxpoller.h"
 #include "inbox/orderhandler.h"
 #include "platform/clock.h"
-#include "platform/operatorport.h"
 #include "platform/paths.h"
 #include "settings/settings.h"
 
@@ -30,15 +29,6 @@ public:
     void AckNackXML(const QString &, const QString &) override {}
     qint64 records = 0;
     qint64 lines = 0;
-};
-
-class IdleOperator final : public OperatorPort {
-public:
-    void showInformation(const QString &) override {}
-    void showError(const QString &) override {}
-    bool askYesNo(const QString &) override { return false; }
-    QString pickFolder(const QString &, const QString &) override { return {}; }
-    void processPendingEvents() override {}
 };
 
 struct Run {
@@ -65,7 +55,7 @@ Run scanOneFile(int records) {
     settings.setText(Setting::xRVXUitgaand, dir.filePath(QStringLiteral("out")));
     SystemClock clock;
     ActivityLog log(settings, clock, folders);
-    IdleOperator operatorPort;
+    benchsupport::IdleOperator operatorPort;
     CountingOrders orders;
     InboxPoller poller(settings, log, operatorPort, orders, folders, clock);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/operatorport.h"
+
 #include <QStringList>
 
 // Small helpers the benchmark programs share.
@@ -9,5 +11,15 @@ namespace benchsupport {
 int intArgument(const QStringList &arguments, const QString &name, int fallback);
 // The process's peak resident memory so far, in bytes.
 qint64 peakMemoryBytes();
+
+// Nobody at the screen: every question is answered no, pending events are left alone.
+class IdleOperator final : public OperatorPort {
+public:
+    void showInformation(const QString &) override {}
+    void showError(const QString &) override {}
+    bool askYesNo(const QString &) override { return false; }
+    QString pickFolder(const QString &, const QString &) override { return {}; }
+    void processPendingEvents() override {}
+};
 
 } // namespace benchsupport
