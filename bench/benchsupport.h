@@ -15,7 +15,7 @@ qint64 peakMemoryBytes();
 // Nobody at the screen: every question is answered no, pending events are left alone.
 class IdleOperator final : public OperatorPort {
 public:
-    void showInformation(const QString &) override {}
+    void showInformation(const QString &, const QString &) override {}
     void showError(const QString &) override {}
     bool askYesNo(const QString &) override { return false; }
     QString pickFolder(const QString &, const QString &) override { return {}; }

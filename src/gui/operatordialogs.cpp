@@ -7,8 +7,8 @@
 OperatorDialogs::OperatorDialogs(QWidget *parent)
     : parent_(parent) {}
 
-void OperatorDialogs::showInformation(const QString &text) {
-    QMessageBox::information(parent_, QApplication::applicationName(), text);
+void OperatorDialogs::showInformation(const QString &text, const QString &caption) {
+    QMessageBox::information(parent_, caption.isEmpty() ? QApplication::applicationName() : caption, text);
 }
 
 void OperatorDialogs::showError(const QString &text) {

@@ -12,7 +12,7 @@ public:
     // The window the dialogs belong to, once it exists.
     void setParentWidget(QWidget *parent) { parent_ = parent; }
 
-    void showInformation(const QString &text) override;
+    void showInformation(const QString &text, const QString &caption = QString()) override;
     void showError(const QString &text) override;
     bool askYesNo(const QString &text) override;
     QString pickFolder(const QString &title, const QString &startFolder) override;

@@ -8,7 +8,8 @@
 void Button3Click(AdoConnection &connection, OperatorPort &operatorPort, ActivityLog &log) {
     try {
         connection.open();
-        operatorPort.showInformation(QStringLiteral("Vorta Dravel SQL werd database met succes geopend"));
+        operatorPort.showInformation(QStringLiteral("Vorta Dravel SQL werd database met succes geopend"),
+                                     QStringLiteral("Database koppeling"));
         connection.close();
     } catch (const RvxError &error) {
         log.setLines({error.message()});

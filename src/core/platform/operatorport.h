@@ -8,7 +8,8 @@ class OperatorPort {
 public:
     virtual ~OperatorPort() = default;
 
-    virtual void showInformation(const QString &text) = 0;
+    // Without a caption the box carries the program's name.
+    virtual void showInformation(const QString &text, const QString &caption = QString()) = 0;
     virtual void showError(const QString &text) = 0;
     virtual bool askYesNo(const QString &text) = 0;
     // An empty result means the operator cancelled.

@@ -48,6 +48,7 @@ void TestDatabaseTest::reportsSuccessAndDisconnects() {
     log->append(QStringLiteral(" - order: 1"));
     Button3Click(f->connection, operatorPort, *log);
     QCOMPARE(operatorPort.shown, QStringList{success});
+    QCOMPARE(operatorPort.captions, QStringList{QStringLiteral("Database koppeling")});
     QVERIFY(!f->connection.connected());
     QCOMPARE(log->lines().size(), 1);
 }
