@@ -31,8 +31,17 @@ QString sqliteSetting(const QTemporaryDir &dir) {
     return QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("bench.db"));
 }
 
+struct Rate {
+    double perSecond = 0;
+    double cpuUsPerOrder = 0; // this process's processor time, the SQLite engine included
+};
+
+Rate rateOf(int orders, qint64 elapsedNs, qint64 cpuNs) {
+    return {orders * 1e9 / double(elapsedNs), double(cpuNs) / 1000.0 / orders};
+}
+
 // The database layer alone: the same four statements for `orders` rides, in rides per second.
-double rawLayerRate(int orders) {
+Rate rawLayerRate(int orders) {
     QTemporaryDir dir;
     Settings settings;
     const ProgramFolders folders(dir.path());
@@ -44,15 +53,16 @@ double rawLayerRate(int orders) {
     ado.open(); // creating the database is not part of the rides' cost
     QElapsedTimer timer;
     timer.start();
+    const qint64 cpu = benchsupport::processCpuNs();
     for (int i = 0; i < orders; ++i)
         layerbooking::bookThroughTheLayer(rit, lookup, journal, i, QStringLiteral("P%1").arg(i));
-    return orders * 1e9 / double(timer.nsecsElapsed());
+    return rateOf(orders, timer.nsecsElapsed(), benchsupport::processCpuNs() - cpu);
 }
 
 enum class Layout { OneFile, FilePerOrder };
 
 // The bridge: one tick takes the whole inbox. Orders per second.
-double bridgeRate(int orders, Layout layout, bool backups) {
+Rate bridgeRate(int orders, Layout layout, bool backups) {
     QTemporaryDir dir;
     const ProgramFolders folders(dir.path());
     folders.createMissing();
@@ -90,15 +100,17 @@ double bridgeRate(int orders, Layout layout, bool backups) {
 
     QElapsedTimer timer;
     timer.start();
+    const qint64 cpu = benchsupport::processCpuNs();
     poller.RVXControllerTimer();
     const qint64 elapsed = timer.nsecsElapsed();
+    const qint64 cpuUsed = benchsupport::processCpuNs() - cpu;
     const qsizetype answered = QDir(outbox).entryList(QDir::Files).size();
     if (answered != orders)
         throw RvxError(QStringLiteral("%1 of %2 orders answered; log: %3")
                            .arg(answered)
                            .arg(orders)
                            .arg(log.lines().mid(0, 5).join(u'|')));
-    return orders * 1e9 / double(elapsed);
+    return rateOf(orders, elapsed, cpuUsed);
 }
 
 } // namespace
@@ -108,16 +120,19 @@ int main(int argc, char *argv[]) {
     const int orders = benchsupport::intArgument(app.arguments(), QStringLiteral("--orders"), 2000);
     QTextStream out(stdout);
     try {
-        const double raw = rawLayerRate(orders);
+        const Rate raw = rawLayerRate(orders);
         const bool backups = !app.arguments().contains(QStringLiteral("--no-backups"));
-        const double oneFile = bridgeRate(orders, Layout::OneFile, backups);
-        const double manyFiles = bridgeRate(orders, Layout::FilePerOrder, backups);
-        const auto line = [&](const char *what, double rate) {
-            out << what << ": " << QString::number(rate, 'f', 0) << " orders/s, "
-                << QString::number(rate / raw, 'f', 2) << " of the raw layer rate\n";
+        const Rate oneFile = bridgeRate(orders, Layout::OneFile, backups);
+        const Rate manyFiles = bridgeRate(orders, Layout::FilePerOrder, backups);
+        const auto line = [&](const char *what, const Rate &rate) {
+            out << what << ": " << QString::number(rate.perSecond, 'f', 0) << " orders/s, "
+                << QString::number(rate.perSecond / raw.perSecond, 'f', 2)
+                << " of the raw layer rate; processor " << QString::number(rate.cpuUsPerOrder, 'f', 0)
+                << " us per order\n";
         };
         out << orders << " orders on SQLite, backups " << (backups ? "on" : "off")
-            << "; raw database layer: " << QString::number(raw, 'f', 0) << " rides/s\n";
+            << "; raw database layer: " << QString::number(raw.perSecond, 'f', 0) << " rides/s, processor "
+            << QString::number(raw.cpuUsPerOrder, 'f', 0) << " us per ride\n";
         line("one file", oneFile);
         line("one file per order", manyFiles);
     } catch (const RvxError &e) {

@@ -114,12 +114,6 @@ struct Rates {
     double directCpuUs = 0;
 };
 
-qint64 processCpuNs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 // Alternates blocks of layer and direct bookings, so that both meet the same machine load and table size.
 Rates measure(Settings &settings, const ProgramFolders &folders, const QString &qtDriver,
               const QString &databaseName, int rides) {
@@ -150,17 +144,17 @@ Rates measure(Settings &settings, const ProgramFolders &folders, const QString &
             const int count = rides / blocks + (block < rides % blocks ? 1 : 0);
             QElapsedTimer timer;
             timer.start();
-            qint64 cpu = processCpuNs();
+            qint64 cpu = benchsupport::processCpuNs();
             for (int i = 0; i < count; ++i, ++booked)
                 bookThroughTheLayer(rit, lookup, journal, booked, QStringLiteral("P%1L").arg(booked));
             layerNs += timer.nsecsElapsed();
-            layerCpuNs += processCpuNs() - cpu;
+            layerCpuNs += benchsupport::processCpuNs() - cpu;
             timer.restart();
-            cpu = processCpuNs();
+            cpu = benchsupport::processCpuNs();
             for (int i = 0; i < count; ++i)
                 statements.book(booked - count + i, QStringLiteral("P%1D").arg(booked - count + i));
             directNs += timer.nsecsElapsed();
-            directCpuNs += processCpuNs() - cpu;
+            directCpuNs += benchsupport::processCpuNs() - cpu;
         }
         rates.layer = rides * 1e9 / double(layerNs);
         rates.direct = rides * 1e9 / double(directNs);

@@ -1,5 +1,6 @@
 #include "benchsupport.h"
 
+#include <ctime>
 #include <sys/resource.h>
 
 namespace benchsupport {
@@ -13,6 +14,12 @@ qint64 peakMemoryBytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return qint64(usage.ru_maxrss) * 1024;
+}
+
+qint64 processCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 } // namespace benchsupport

@@ -11,6 +11,8 @@ namespace benchsupport {
 int intArgument(const QStringList &arguments, const QString &name, int fallback);
 // The process's peak resident memory so far, in bytes.
 qint64 peakMemoryBytes();
+// Processor time this process has used so far, in nanoseconds.
+qint64 processCpuNs();
 
 // Nobody at the screen: every question is answered no, pending events are left alone.
 class IdleOperator final : public OperatorPort {
