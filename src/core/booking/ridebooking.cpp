@@ -33,16 +33,16 @@ bool RideBooking::VerwerkRit(const QStringList &record, QString &huidigeOrderId)
     QString orderIdentifier;
     try {
         orderIdentifier = TagValue(record, u"orderId");
-        logLine(QLatin1StringView(" - order: ") + orderIdentifier);
+        log_.append(QLatin1StringView(" - order: ") + orderIdentifier);
     } catch (...) {
         return false;
     }
     try {
         return book(record, orderIdentifier, huidigeOrderId);
     } catch (const RvxError &e) {
-        logLine(QLatin1StringView(" - ERR: ") + e.message());
+        log_.append(QLatin1StringView(" - ERR: ") + e.message());
     } catch (const std::exception &e) {
-        logLine(QLatin1StringView(" - ERR: ") + QString::fromUtf8(e.what()));
+        log_.append(QLatin1StringView(" - ERR: ") + QString::fromUtf8(e.what()));
     }
     return false;
 }
@@ -51,7 +51,7 @@ bool RideBooking::book(const QStringList &record, const QString &orderIdentifier
     const QString carrier = TagValue(record, u"receiver");
     if (carrier != settings_.text(Setting::RVX_Vervoerder) &&
         carrier != settings_.text(Setting::RVX_Vervoerder2)) {
-        logLine(QLatin1StringView(" - ongeldige vervoerder: ") + carrier);
+        log_.append(QLatin1StringView(" - ongeldige vervoerder: ") + carrier);
         throw RvxError(operationAborted);
     }
     const QString text = textOf(record);
@@ -84,10 +84,6 @@ void RideBooking::store(const QString &temporaryKey, const QString &orderIdentif
 
 void RideBooking::AckNackXML(const QString &orderId, const QString &code) {
     answer_.write(orderId, code);
-}
-
-void RideBooking::logLine(const QString &text) {
-    log_.append(text);
 }
 
 } // namespace booking

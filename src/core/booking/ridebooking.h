@@ -27,7 +27,6 @@ private:
     // Steps 2 to 8 of a booking; throws RvxError.
     bool book(const QStringList &record, const QString &orderIdentifier, QString &huidigeOrderId);
     void store(const QString &temporaryKey, const QString &orderIdentifier);
-    void logLine(const QString &text);
 
     Settings &settings_;
     ActivityLog &log_;
