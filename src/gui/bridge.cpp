@@ -1,28 +1,14 @@
 #include "bridge.h"
 
 #include "hoofdscherm.h"
-#include "manualupdatecheck.h"
 #include "platform/rvxerror.h"
-
-namespace {
-
-ShellCommands withDefaults(ShellCommands commands, const BridgeCore &core) {
-    if (!commands.checkForUpdate)
-        commands.checkForUpdate = [&core] {
-            manualUpdateCheck(core.folders);
-        };
-    return commands;
-}
-
-} // namespace
 
 Bridge::Bridge(const QString &programFolder, const Clock &clock, OperatorPort &operatorPort)
     : core_(std::make_unique<BridgeCore>(programFolder, clock, operatorPort, orders_))
-    , commands_(withDefaults({}, *core_))
     , operator_(operatorPort) {}
 
 void Bridge::setCommands(ShellCommands commands) {
-    commands_ = withDefaults(std::move(commands), *core_);
+    commands_ = std::move(commands);
 }
 
 Bridge::~Bridge() {

@@ -1,3 +1,0 @@
-#include "manualupdatecheck.h"
-
-void manualUpdateCheck(const ProgramFolders &) {}
