@@ -117,9 +117,9 @@ void readAmounts(const QStringList &transportBlock, PassengerNeeds &needs) {
 
 void readUnitSpecifications(const QStringList &transportBlock, PassengerNeeds &needs) {
     ScanElements(group(transportBlock, u"unitspecifications"), u"unitspecification",
-                 [&](const QStringList &specification) {
-                     const QString code = TagValue(specification, u"code");
-                     const QString number = TagValue(specification, u"number");
+                 [&](const QStringList &unit) {
+                     const QString code = TagValue(unit, u"code");
+                     const QString number = TagValue(unit, u"number");
                      int counted = 0;
                      const Counter counter = counterOf(code);
                      if (counter != Counter::None && !number.isEmpty()) {

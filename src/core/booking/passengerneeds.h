@@ -17,12 +17,12 @@ struct ColumnValue {
     friend bool operator==(const ColumnValue &, const ColumnValue &) = default;
 };
 
-// What the amounts, unit specifications and transport indications of one order ask for.
+// What the amounts, the unitspecification elements and the transport indications of one order ask for.
 struct PassengerNeeds {
     int wheelchairPlaces = 0; // the last "Rol.plaats" amount with a value
     int passHolders = 0;
     int companions = 0;
-    QStringList remarkLines;         // unit specification lines, then transport indication lines
+    QStringList remarkLines;         // "US: " lines, then transport indication lines
     QList<ColumnValue> columnValues; // `pla_lopers` first, then what the indications set
 };
 

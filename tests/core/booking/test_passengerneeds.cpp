@@ -144,7 +144,7 @@ void TestPassengerNeeds::unitSpecifications() {
     QCOMPARE(needs.passHolders, passHolders);
     QCOMPARE(needs.companions, companions);
     const int walkers = int(qMin<qint64>(qint64(passHolders) + companions, 2147483647));
-    // Set even without unit specifications, replacing the default of one walker.
+    // Set even without unitspecification elements, replacing the default of one walker.
     QCOMPARE(describe(needs.columnValues), QStringList{u"pla_lopers=%1"_s.arg(walkers)});
 }
 
