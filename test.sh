@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
+./scripts/format.sh --check
 ./scripts/build.sh
 export QT_QPA_PLATFORM=offscreen QTEST_DISABLE_STACK_DUMP=1
 

@@ -7,14 +7,14 @@
 #include "layerbooking.h"
 #include "orderfilegenerator.h"
 
-#include "booking/orderbooking.h"
-#include "inbox/activitylog.h"
-#include "inbox/inboxpoller.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
-#include "platform/randomsource.h"
-#include "platform/rvxerror.h"
-#include "settings/settings.h"
+#include "core/booking/orderbooking.h"
+#include "core/inbox/inboxpoller.h"
+#include "core/log/activitylog.h"
+#include "core/platform/clock.h"
+#include "core/platform/paths.h"
+#include "core/platform/randomsource.h"
+#include "core/platform/rvxerror.h"
+#include "core/settings/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,16 +5,16 @@
 #include "benchsupport.h"
 #include "layerbooking.h"
 
-#include "database/adocommand.h"
-#include "database/adoconnection.h"
-#include "database/lookupquery.h"
-#include "database/planninglayout.h"
-#include "database/ridequery.h"
-#include "database/sqlitefile.h"
-#include "database/sqlscript.h"
-#include "platform/paths.h"
-#include "platform/rvxerror.h"
-#include "settings/settings.h"
+#include "core/database/adocommand.h"
+#include "core/database/adoconnection.h"
+#include "core/database/lookupquery.h"
+#include "core/database/planninglayout.h"
+#include "core/database/ridequery.h"
+#include "core/database/sqlitefile.h"
+#include "core/database/sqlscript.h"
+#include "core/platform/paths.h"
+#include "core/platform/rvxerror.h"
+#include "core/settings/settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // (default 200).
 #include "benchsupport.h"
 
-#include "update/httpclient.h"
+#include "core/update/httpclient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

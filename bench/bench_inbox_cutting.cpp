@@ -3,12 +3,12 @@
 #include "benchsupport.h"
 #include "orderfilegenerator.h"
 
-#include "inbox/activitylog.h"
-#include "inbox/inboxpoller.h"
-#include "inbox/orderhandler.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
-#include "settings/settings.h"
+#include "core/inbox/inboxpoller.h"
+#include "core/inbox/orderhandler.h"
+#include "core/log/activitylog.h"
+#include "core/platform/clock.h"
+#include "core/platform/paths.h"
+#include "core/settings/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,11 +3,11 @@
 // (default 999 lines, every tenth one long enough to wrap, on a view 756 pixels wide).
 #include "benchsupport.h"
 
-#include "activitylogview.h"
-#include "inbox/activitylog.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
-#include "settings/settings.h"
+#include "core/log/activitylog.h"
+#include "core/platform/clock.h"
+#include "core/platform/paths.h"
+#include "core/settings/settings.h"
+#include "gui/activitylogview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

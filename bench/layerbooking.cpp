@@ -1,6 +1,6 @@
 #include "layerbooking.h"
 
-#include "database/currency.h"
+#include "core/database/currency.h"
 
 namespace layerbooking {
 

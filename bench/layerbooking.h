@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database/adocommand.h"
-#include "database/lookupquery.h"
-#include "database/ridequery.h"
+#include "core/database/adocommand.h"
+#include "core/database/lookupquery.h"
+#include "core/database/ridequery.h"
 
 #include <QDateTime>
 #include <QString>

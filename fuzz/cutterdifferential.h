@@ -2,7 +2,7 @@
 
 // The property both fuzz targets check: the linear record cutter gives the same records, and ends the
 // same way, as the literal rule. Aborts with the text on a difference.
-#include "inbox/recordcutter.h"
+#include "core/inbox/recordcutter.h"
 
 #include <QStringList>
 

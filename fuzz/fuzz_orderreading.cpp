@@ -4,11 +4,12 @@
 // rule disagree, or when the element scan breaks one of its promises.
 #include "cutterdifferential.h"
 
-#include "booking/passengerneeds.h"
-#include "booking/tagreader.h"
-#include "booking/valueconversions.h"
-#include "inbox/orderfiletext.h"
-#include "settings/settings.h"
+#include "core/booking/passengerneeds.h"
+#include "core/booking/tagreader.h"
+#include "core/booking/valueconversions.h"
+#include "core/inbox/orderfiletext.h"
+#include "core/platform/textdecoding.h"
+#include "core/settings/settings.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -85,7 +86,7 @@ void readWithTheTagReader(const QString &text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString text = orderfiletext::uniformLineBreaks(orderfiletext::decode(bytes));
+    const QString text = orderfiletext::uniformLineBreaks(decodeText(bytes));
     if (text.size() <= literalLimit)
         fuzzsupport::compareRecordCutters(text);
     else

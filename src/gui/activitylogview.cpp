@@ -1,6 +1,6 @@
-#include "activitylogview.h"
+#include "gui/activitylogview.h"
 
-#include "inbox/activitylog.h"
+#include "core/log/activitylog.h"
 
 #include <QFontMetrics>
 #include <QScopedValueRollback>

@@ -1,7 +1,7 @@
-#include "bridge.h"
+#include "gui/bridge.h"
 
-#include "hoofdscherm.h"
-#include "platform/rvxerror.h"
+#include "core/platform/rvxerror.h"
+#include "gui/hoofdscherm.h"
 
 Bridge::Bridge(const QString &programFolder, const Clock &clock, OperatorPort &operatorPort)
     : core_(std::make_unique<BridgeCore>(programFolder, clock, operatorPort, orders_))

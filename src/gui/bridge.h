@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bridgecore.h"
-#include "pendingbooking.h"
-#include "shellcommands.h"
+#include "core/bridge/bridgecore.h"
+#include "gui/pendingbooking.h"
+#include "gui/shellcommands.h"
 
 #include <QObject>
 

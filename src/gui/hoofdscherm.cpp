@@ -1,16 +1,17 @@
-#include "hoofdscherm.h"
+#include "gui/hoofdscherm.h"
+#include "ui_hoofdscherm.h"
 
-#include "activitylogview.h"
-#include "bridgecore.h"
-#include "pages/instellingenpage.h"
-#include "pages/parameterspage.h"
-#include "pages/updatepage.h"
-#include "pages/vervoerderpage.h"
-#include "pages/wagenspage.h"
-#include "platform/rvxerror.h"
-#include "programicon.h"
-#include "programversion.h"
-#include "windowplacement.h"
+#include "core/bridge/bridgecore.h"
+#include "core/platform/rvxerror.h"
+#include "gui/activitylogview.h"
+#include "gui/pages/instellingenpage.h"
+#include "gui/pages/parameterspage.h"
+#include "gui/pages/updatepage.h"
+#include "gui/pages/vervoerderpage.h"
+#include "gui/pages/wagenspage.h"
+#include "gui/programicon.h"
+#include "gui/programversion.h"
+#include "gui/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QScreen>
@@ -29,10 +30,11 @@ QFont windowFont() {
 Hoofdscherm::Hoofdscherm(BridgeCore &core, OperatorPort &operatorPort, ShellCommands commands,
                          QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , ui_(std::make_unique<Ui::Hoofdscherm>())
     , core_(core)
     , commands_(std::move(commands)) {
     setFont(windowFont());
-    ui_.setupUi(this);
+    ui_->setupUi(this);
     setFixedSize(clientWidth, clientHeight);
     setWindowIcon(programIcon());
     addPages(operatorPort);
@@ -46,25 +48,29 @@ Hoofdscherm::Hoofdscherm(BridgeCore &core, OperatorPort &operatorPort, ShellComm
 
 Hoofdscherm::~Hoofdscherm() = default;
 
+QTabWidget &Hoofdscherm::pages() {
+    return *ui_->PageControl1;
+}
+
 void Hoofdscherm::addPages(OperatorPort &operatorPort) {
     auto *instellingen = new InstellingenPage(core_.settings);
     connect(instellingen, &InstellingenPage::testRequested, this, &Hoofdscherm::Button3Click);
-    ui_.PageControl1->addTab(instellingen, QStringLiteral("Instellingen"));
+    ui_->PageControl1->addTab(instellingen, QStringLiteral("Instellingen"));
 
-    ui_.PageControl1->addTab(new ActivityLogView(core_.log), QStringLiteral("Logboek"));
-    ui_.PageControl1->addTab(new ParametersPage(core_.settings, operatorPort), QStringLiteral("Parameters"));
-    ui_.PageControl1->addTab(new VervoerderPage(core_.settings), QStringLiteral("Vervoerder"));
-    ui_.PageControl1->addTab(new WagensPage(core_.settings), QStringLiteral("Wagens"));
+    ui_->PageControl1->addTab(new ActivityLogView(core_.log), QStringLiteral("Logboek"));
+    ui_->PageControl1->addTab(new ParametersPage(core_.settings, operatorPort), QStringLiteral("Parameters"));
+    ui_->PageControl1->addTab(new VervoerderPage(core_.settings), QStringLiteral("Vervoerder"));
+    ui_->PageControl1->addTab(new WagensPage(core_.settings), QStringLiteral("Wagens"));
 
     auto *update = new UpdatePage;
     connect(update, &UpdatePage::updateRequested, this, &Hoofdscherm::SpeedButton4Click);
-    ui_.PageControl1->addTab(update, QStringLiteral("Updates"));
-    ui_.PageControl1->setCurrentIndex(0);
+    ui_->PageControl1->addTab(update, QStringLiteral("Updates"));
+    ui_->PageControl1->setCurrentIndex(0);
 }
 
 void Hoofdscherm::connectCommands() {
-    connect(ui_.Button4, &QPushButton::clicked, this, &Hoofdscherm::Button4Click);
-    connect(ui_.Button5, &QPushButton::clicked, this, &Hoofdscherm::Button5Click);
+    connect(ui_->Button4, &QPushButton::clicked, this, &Hoofdscherm::Button4Click);
+    connect(ui_->Button5, &QPushButton::clicked, this, &Hoofdscherm::Button5Click);
     connect(&tray_, &TrayIcon::updateRequested, this, &Hoofdscherm::SpeedButton4Click);
     connect(&tray_, &TrayIcon::detailsRequested, this, &Hoofdscherm::Details1Click);
     connect(&tray_, &TrayIcon::closeRequested, this, &Hoofdscherm::Sluirten1Click);
@@ -83,10 +89,8 @@ void Hoofdscherm::FormCreate() {
         if (commands_.setUpdaterVersion)
             commands_.setUpdaterVersion(version);
         tray_.setToolTip(windowTitle());
-    } catch (const RvxError &e) {
-        core_.reportFailure(e.message());
     } catch (const std::exception &e) {
-        core_.reportFailure(QString::fromUtf8(e.what()));
+        core_.reportFailure(messageOf(e));
     }
 }
 
@@ -105,10 +109,8 @@ void Hoofdscherm::runCommand(const std::function<void()> &command) {
         return;
     try {
         command();
-    } catch (const RvxError &e) {
-        core_.reportFailure(e.message());
     } catch (const std::exception &e) {
-        core_.reportFailure(QString::fromUtf8(e.what()));
+        core_.reportFailure(messageOf(e));
     }
 }
 

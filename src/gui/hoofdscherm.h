@@ -1,14 +1,20 @@
 #pragma once
 
-#include "settings/settingsfile.h"
-#include "shellcommands.h"
-#include "trayicon.h"
-#include "ui_hoofdscherm.h"
+#include "core/settings/settingsfile.h"
+#include "gui/shellcommands.h"
+#include "gui/trayicon.h"
 
 #include <QWidget>
 
+#include <memory>
+
 class OperatorPort;
+class QTabWidget;
 struct BridgeCore;
+
+namespace Ui {
+class Hoofdscherm;
+} // namespace Ui
 
 // The main window: a fixed frame with the six pages over a bar of two buttons, and the tray icon. It
 // wires the pages, the tray and the working parts together; the work itself is done elsewhere.
@@ -31,7 +37,7 @@ public:
     WindowPlacement placement() const;
 
     TrayIcon &tray() { return tray_; }
-    QTabWidget &pages() { return *ui_.PageControl1; }
+    QTabWidget &pages();
 
     void Button3Click();      // "TEST"
     void Button4Click();      // "VERBERGEN NAAR TAAKBALK"
@@ -56,7 +62,7 @@ private:
     // Runs a command of another part; a failure it raises goes to the failure handler.
     void runCommand(const std::function<void()> &command);
 
-    Ui::Hoofdscherm ui_;
+    std::unique_ptr<Ui::Hoofdscherm> ui_;
     BridgeCore &core_;
     ShellCommands commands_;
     TrayIcon tray_;

@@ -1,4 +1,4 @@
-#include "operatordialogs.h"
+#include "gui/operatordialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inbox/orderhandler.h"
+#include "core/inbox/orderhandler.h"
 
 // Stands in for the ride booking and the acknowledgement until they are plugged in: every record is
 // accepted and nothing is written.

@@ -1,4 +1,4 @@
-#include "programicon.h"
+#include "gui/programicon.h"
 
 #include <QFont>
 #include <QPainter>

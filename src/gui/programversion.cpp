@@ -1,6 +1,6 @@
-#include "programversion.h"
+#include "gui/programversion.h"
 
-#include "platform/versioninfo.h"
+#include "core/platform/versioninfo.h"
 
 QString programVersion() {
     VersionInfo info;

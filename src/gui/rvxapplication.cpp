@@ -1,6 +1,6 @@
-#include "rvxapplication.h"
+#include "gui/rvxapplication.h"
 
-#include "platform/rvxerror.h"
+#include "core/platform/rvxerror.h"
 
 #include <cstdio>
 
@@ -14,10 +14,8 @@ void RvxApplication::setFailureHandler(std::function<void(const QString &)> hand
 bool RvxApplication::notify(QObject *receiver, QEvent *event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const RvxError &e) {
-        report(e.message());
     } catch (const std::exception &e) {
-        report(QString::fromUtf8(e.what()));
+        report(messageOf(e));
     }
     return false;
 }

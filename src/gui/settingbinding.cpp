@@ -1,4 +1,4 @@
-#include "settingbinding.h"
+#include "gui/settingbinding.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

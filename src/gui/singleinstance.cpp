@@ -1,6 +1,6 @@
-#include "singleinstance.h"
+#include "gui/singleinstance.h"
 
-#include "platform/paths.h"
+#include "core/platform/paths.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "terminationsignals.h"
+#include "gui/terminationsignals.h"
 
-#include "platform/rvxerror.h"
+#include "core/platform/rvxerror.h"
 
 #include <QSocketNotifier>
 

@@ -1,6 +1,6 @@
-#include "trayicon.h"
+#include "gui/trayicon.h"
 
-#include "programicon.h"
+#include "gui/programicon.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "bridge.h"
 #include "fakeclock.h"
 #include "fakeoperator.h"
-#include "hoofdscherm.h"
+#include "gui/bridge.h"
+#include "gui/hoofdscherm.h"
 #include "testfolder.h"
 
 #include <QStringList>

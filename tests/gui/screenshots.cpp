@@ -1,12 +1,13 @@
 // Renders every page of the main window into PNG files: screenshots [output folder]. Runs on any Qt
 // platform, offscreen included, since it grabs the widgets rather than the screen.
-#include "bridge.h"
 #include "fakeclock.h"
 #include "fakeoperator.h"
-#include "hoofdscherm.h"
+#include "gui/bridge.h"
+#include "gui/hoofdscherm.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 

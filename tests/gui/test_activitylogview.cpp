@@ -1,9 +1,8 @@
-#include "activitylogview.h"
-#include "fakeclock.h"
-#include "inbox/activitylog.h"
-#include "platform/paths.h"
-#include "settings/settings.h"
-#include "testfolder.h"
+#include "core/log/activitylog.h"
+#include "core/platform/paths.h"
+#include "core/settings/settings.h"
+#include "corefixture.h"
+#include "gui/activitylogview.h"
 
 #include <QTest>
 
@@ -20,13 +19,10 @@ private slots:
 
 namespace {
 
-struct LogFixture {
+struct LogFixture : CoreFixture {
     LogFixture()
-        : folders(folder.path())
-        , log(settings, clock, folders)
-        , view(log) {
+        : view(log) {
         settings.setFlag(Setting::RVXLogboek, false);
-        folders.createMissing();
     }
 
     void showAtWidth(int width) {
@@ -35,11 +31,6 @@ struct LogFixture {
         QVERIFY(QTest::qWaitForWindowExposed(&view));
     }
 
-    TestFolder folder;
-    Settings settings;
-    FakeClock clock;
-    ProgramFolders folders;
-    ActivityLog log;
     ActivityLogView view;
 };
 

@@ -1,7 +1,7 @@
 #include "bridgefixture.h"
-#include "pages/parameterspage.h"
-#include "platform/rvxerror.h"
-#include "programversion.h"
+#include "core/platform/rvxerror.h"
+#include "gui/pages/parameterspage.h"
+#include "gui/programversion.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -50,9 +50,9 @@ void TestHoofdscherm::startCreatesWorkingFoldersAndSetsCaption() {
          {"RVX", "RVX/LOGS", "RVX/BACKUPS", "RVX/BACKUPS/IN", "RVX/BACKUPS/UIT", "Backups", "TempDownloads"})
         QVERIFY2(QFileInfo(f.folder.path(QLatin1StringView(folder))).isDir(), folder);
 
-    QCOMPARE(f.window().windowTitle(), QStringLiteral("Vorta Dravel RVX koppeling - v9.0.0.4"));
+    QCOMPARE(f.window().windowTitle(), QStringLiteral("Vorta Dravel RVX koppeling - v" RVX_VERSION));
     QCOMPARE(f.window().tray().toolTip(), f.window().windowTitle());
-    QVERIFY(f.calls.contains(QStringLiteral("setUpdaterVersion 9.0.0.4")));
+    QVERIFY(f.calls.contains(QStringLiteral("setUpdaterVersion " RVX_VERSION)));
     QCOMPARE(f.window().pages().currentIndex(), 0);
     QVERIFY(f.window().isVisible());
     QVERIFY(f.core().poller.RVXController().isActive());
@@ -73,7 +73,7 @@ void TestHoofdscherm::failingCreationStepSkipsTheRest() {
     bridge.start();
 
     // The steps before the failure ran, the tray tooltip after it did not; the program still started.
-    QCOMPARE(bridge.window()->windowTitle(), QStringLiteral("Vorta Dravel RVX koppeling - v9.0.0.4"));
+    QCOMPARE(bridge.window()->windowTitle(), QStringLiteral("Vorta Dravel RVX koppeling - v" RVX_VERSION));
     QCOMPARE(bridge.window()->tray().toolTip(), QStringLiteral("Vorta Dravel"));
     QCOMPARE(bridge.core().log.lines(), QStringList{QStringLiteral("Updater niet gereed")});
     QVERIFY(bridge.window()->isVisible());

@@ -1,5 +1,5 @@
-#include "platform/rvxerror.h"
-#include "rvxapplication.h"
+#include "core/platform/rvxerror.h"
+#include "gui/rvxapplication.h"
 
 #include <QTest>
 

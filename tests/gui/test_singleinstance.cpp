@@ -1,5 +1,5 @@
-#include "platform/paths.h"
-#include "singleinstance.h"
+#include "core/platform/paths.h"
+#include "gui/singleinstance.h"
 #include "testfolder.h"
 
 #include <QTest>

@@ -1,11 +1,8 @@
 #include "fakeclock.h"
 
 FakeClock::FakeClock(QDateTime start)
-    : now_(std::move(start))
-{
-}
+    : now_(std::move(start)) {}
 
-QDateTime FakeClock::now() const
-{
+QDateTime FakeClock::now() const {
     return now_;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/operatorport.h"
+#include "core/platform/operatorport.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
-#include "acknowledgement.h"
+#include "core/booking/acknowledgement.h"
 
-#include "platform/ansicodepage.h"
-#include "platform/atomicfile.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
-#include "platform/rvxerror.h"
-#include "settings/settings.h"
+#include "core/platform/ansicodepage.h"
+#include "core/platform/atomicfile.h"
+#include "core/platform/clock.h"
+#include "core/platform/paths.h"
+#include "core/platform/rvxerror.h"
+#include "core/settings/settings.h"
 
 #include <QStringList>
 

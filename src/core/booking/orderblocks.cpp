@@ -1,6 +1,6 @@
-#include "orderblocks.h"
+#include "core/booking/orderblocks.h"
 
-#include "tagreader.h"
+#include "core/booking/tagreader.h"
 
 namespace booking {
 

@@ -1,4 +1,4 @@
-#include "orderbooking.h"
+#include "core/booking/orderbooking.h"
 
 namespace booking {
 

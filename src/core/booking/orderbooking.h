@@ -1,10 +1,10 @@
 #pragma once
 
-#include "acknowledgement.h"
-#include "database/dispatchdatabase.h"
-#include "platform/randomsource.h"
-#include "ridebooking.h"
-#include "temporarykey.h"
+#include "core/booking/acknowledgement.h"
+#include "core/booking/ridebooking.h"
+#include "core/booking/temporarykey.h"
+#include "core/database/dispatchdatabase.h"
+#include "core/platform/randomsource.h"
 
 class ActivityLog;
 class Clock;

@@ -1,8 +1,8 @@
-#include "passengerneeds.h"
+#include "core/booking/passengerneeds.h"
 
-#include "settings/settings.h"
-#include "tagreader.h"
-#include "valueconversions.h"
+#include "core/booking/tagreader.h"
+#include "core/booking/valueconversions.h"
+#include "core/settings/settings.h"
 
 #include <limits>
 #include <optional>

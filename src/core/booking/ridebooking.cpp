@@ -1,14 +1,14 @@
-#include "ridebooking.h"
+#include "core/booking/ridebooking.h"
 
-#include "acknowledgement.h"
-#include "database/dispatchdatabase.h"
-#include "inbox/activitylog.h"
-#include "orderblocks.h"
-#include "platform/rvxerror.h"
-#include "ridedefaults.h"
-#include "ridefilling.h"
-#include "settings/settings.h"
-#include "tagreader.h"
+#include "core/booking/acknowledgement.h"
+#include "core/booking/orderblocks.h"
+#include "core/booking/ridedefaults.h"
+#include "core/booking/ridefilling.h"
+#include "core/booking/tagreader.h"
+#include "core/database/dispatchdatabase.h"
+#include "core/log/activitylog.h"
+#include "core/platform/rvxerror.h"
+#include "core/settings/settings.h"
 
 namespace booking {
 namespace {
@@ -30,19 +30,12 @@ RideBooking::RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase 
 }
 
 bool RideBooking::VerwerkRit(const QStringList &record, QString &huidigeOrderId) {
-    QString orderIdentifier;
     try {
-        orderIdentifier = TagValue(record, u"orderId");
+        const QString orderIdentifier = TagValue(record, u"orderId");
         log_.append(QLatin1StringView(" - order: ") + orderIdentifier);
-    } catch (...) {
-        return false;
-    }
-    try {
         return book(record, orderIdentifier, huidigeOrderId);
-    } catch (const RvxError &e) {
-        log_.append(QLatin1StringView(" - ERR: ") + e.message());
     } catch (const std::exception &e) {
-        log_.append(QLatin1StringView(" - ERR: ") + QString::fromUtf8(e.what()));
+        log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
     }
     return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "inbox/orderhandler.h"
-#include "transactionjournal.h"
+#include "core/booking/transactionjournal.h"
+#include "core/inbox/orderhandler.h"
 
 class ActivityLog;
 class Clock;

@@ -1,10 +1,10 @@
-#include "ridedefaults.h"
+#include "core/booking/ridedefaults.h"
 
-#include "database/currency.h"
-#include "database/ridequery.h"
-#include "platform/clock.h"
-#include "settings/settings.h"
-#include "temporarykey.h"
+#include "core/booking/temporarykey.h"
+#include "core/database/currency.h"
+#include "core/database/ridequery.h"
+#include "core/platform/clock.h"
+#include "core/settings/settings.h"
 
 namespace booking {
 

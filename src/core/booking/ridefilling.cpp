@@ -1,13 +1,13 @@
-#include "ridefilling.h"
+#include "core/booking/ridefilling.h"
 
-#include "database/currency.h"
-#include "database/ridequery.h"
-#include "orderblocks.h"
-#include "passengerneeds.h"
-#include "settings/settings.h"
-#include "tagreader.h"
-#include "temporarykey.h"
-#include "valueconversions.h"
+#include "core/booking/orderblocks.h"
+#include "core/booking/passengerneeds.h"
+#include "core/booking/tagreader.h"
+#include "core/booking/temporarykey.h"
+#include "core/booking/valueconversions.h"
+#include "core/database/currency.h"
+#include "core/database/ridequery.h"
+#include "core/settings/settings.h"
 
 namespace booking {
 namespace {
@@ -42,13 +42,6 @@ void applyColumnValues(RideQuery &rit, const QList<ColumnValue> &values) {
         else
             rit.setInteger(v.column, v.value.toInt());
     }
-}
-
-QString remarkText(const QStringList &lines) {
-    QString text;
-    for (const QString &line : lines)
-        text += line + QLatin1StringView("\r\n");
-    return text;
 }
 
 } // namespace
@@ -125,7 +118,7 @@ QString fillRide(RideQuery &rit, const OrderBlocks &order, const Settings &setti
     if (needs.wheelchairPlaces > 0)
         remarks.prepend(QStringLiteral("Aantal rolstoelen: ") + QString::number(needs.wheelchairPlaces));
     if (!remarks.isEmpty())
-        rit.setText(u"pla_tekst", remarkText(remarks));
+        rit.setText(u"pla_tekst", textOf(remarks));
     return temporaryKey;
 }
 

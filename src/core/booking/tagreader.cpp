@@ -1,4 +1,4 @@
-#include "tagreader.h"
+#include "core/booking/tagreader.h"
 
 namespace booking {
 namespace {

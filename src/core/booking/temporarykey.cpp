@@ -1,7 +1,7 @@
-#include "temporarykey.h"
+#include "core/booking/temporarykey.h"
 
-#include "platform/clock.h"
-#include "platform/randomsource.h"
+#include "core/platform/clock.h"
+#include "core/platform/randomsource.h"
 
 #include <QThread>
 

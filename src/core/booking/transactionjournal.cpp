@@ -1,10 +1,10 @@
-#include "transactionjournal.h"
+#include "core/booking/transactionjournal.h"
 
-#include "database/adocommand.h"
-#include "inbox/activitylog.h"
-#include "platform/rvxerror.h"
-#include "settings/settings.h"
-#include "valueconversions.h"
+#include "core/booking/valueconversions.h"
+#include "core/database/adocommand.h"
+#include "core/log/activitylog.h"
+#include "core/platform/rvxerror.h"
+#include "core/settings/settings.h"
 
 namespace booking {
 
@@ -29,10 +29,8 @@ void TransactionJournal::LogTransactie(qint32 ritstaat, qint32 rit, qint32 wagen
         const qint32 gebruiker = ReadInteger(settings_.text(Setting::RVXGebruiker));
         command_.setSql(statement(gebruiker, ritstaat, rit, wagen, chauffeur, code));
         command_.execute({opmerking});
-    } catch (const RvxError &e) {
-        log_.ApplicationEvents1Exception(e.message());
     } catch (const std::exception &e) {
-        log_.ApplicationEvents1Exception(QString::fromUtf8(e.what()));
+        log_.ApplicationEvents1Exception(messageOf(e));
     }
 }
 

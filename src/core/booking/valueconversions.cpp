@@ -1,4 +1,4 @@
-#include "valueconversions.h"
+#include "core/booking/valueconversions.h"
 
 #include <limits>
 
@@ -32,7 +32,7 @@ QStringView field(QStringView text, qsizetype position, qsizetype length) {
 double Instant::dayCount() const {
     // Before the zero day the whole days count down while the time of day still counts up: 29 December
     // 1899 06:00 is -1.25.
-    const double days = double(zeroDate().daysTo(date));
+    const double days = double(dayZeroDate().daysTo(date));
     const double fraction = time.msecsSinceStartOfDay() / 86400000.0;
     return days < 0 ? days - fraction : days + fraction;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/dayzero.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -15,11 +17,10 @@ namespace booking {
 // booked as written instead of turning invalid. The zero moment is 30 December 1899 00:00, the origin of
 // the day count the dispatch system's date-time columns are built on.
 struct Instant {
-    QDate date = zeroDate();
+    QDate date = dayZeroDate();
     QTime time = QTime(0, 0);
 
-    static QDate zeroDate() { return QDate(1899, 12, 30); }
-    bool isZero() const { return date == zeroDate() && time == QTime(0, 0); }
+    bool isZero() const { return date == dayZeroDate() && time == QTime(0, 0); }
 
     // Days since 30 December 1899 with the time of day as fraction, as the dispatch system counts them.
     double dayCount() const;

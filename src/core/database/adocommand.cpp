@@ -1,6 +1,6 @@
-#include "adocommand.h"
+#include "core/database/adocommand.h"
 
-#include "adoconnection.h"
+#include "core/database/adoconnection.h"
 
 #include <QSqlQuery>
 

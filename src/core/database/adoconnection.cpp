@@ -1,10 +1,10 @@
-#include "adoconnection.h"
+#include "core/database/adoconnection.h"
 
-#include "odbclink.h"
-#include "platform/paths.h"
-#include "platform/rvxerror.h"
-#include "settings/settings.h"
-#include "sqlitefile.h"
+#include "core/database/odbclink.h"
+#include "core/database/sqlitefile.h"
+#include "core/platform/paths.h"
+#include "core/platform/rvxerror.h"
+#include "core/settings/settings.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

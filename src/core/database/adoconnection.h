@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backendplan.h"
+#include "core/database/backendplan.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

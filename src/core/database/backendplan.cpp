@@ -1,7 +1,7 @@
-#include "backendplan.h"
+#include "core/database/backendplan.h"
 
-#include "platform/paths.h"
-#include "platform/rvxerror.h"
+#include "core/platform/paths.h"
+#include "core/platform/rvxerror.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "columncheck.h"
+#include "core/database/columncheck.h"
 
-#include "platform/rvxerror.h"
+#include "core/platform/rvxerror.h"
 
 #include <QHash>
 #include <QSqlField>

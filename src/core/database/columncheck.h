@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backendplan.h"
-#include "planninglayout.h"
+#include "core/database/backendplan.h"
+#include "core/database/planninglayout.h"
 
 #include <QString>
 

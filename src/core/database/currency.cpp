@@ -1,4 +1,4 @@
-#include "currency.h"
+#include "core/database/currency.h"
 
 #include <cmath>
 

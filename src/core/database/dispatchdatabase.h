@@ -1,9 +1,9 @@
 #pragma once
 
-#include "adocommand.h"
-#include "adoconnection.h"
-#include "lookupquery.h"
-#include "ridequery.h"
+#include "core/database/adocommand.h"
+#include "core/database/adoconnection.h"
+#include "core/database/lookupquery.h"
+#include "core/database/ridequery.h"
 
 // The one link to the dispatch database and the three objects that work through it.
 struct DispatchDatabase {

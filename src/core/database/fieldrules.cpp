@@ -1,7 +1,7 @@
-#include "fieldrules.h"
+#include "core/database/fieldrules.h"
 
-#include "platform/ansicodepage.h"
-#include "platform/rvxerror.h"
+#include "core/platform/ansicodepage.h"
+#include "core/platform/rvxerror.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "currency.h"
+#include "core/database/currency.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,8 +1,8 @@
-#include "lookupquery.h"
+#include "core/database/lookupquery.h"
 
-#include "adoconnection.h"
-#include "columncheck.h"
-#include "planninglayout.h"
+#include "core/database/adoconnection.h"
+#include "core/database/columncheck.h"
+#include "core/database/planninglayout.h"
 
 #include <QSqlQuery>
 

@@ -1,4 +1,4 @@
-#include "odbclink.h"
+#include "core/database/odbclink.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>

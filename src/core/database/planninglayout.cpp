@@ -1,4 +1,4 @@
-#include "planninglayout.h"
+#include "core/database/planninglayout.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
-#include "ridequery.h"
+#include "core/database/ridequery.h"
 
-#include "adoconnection.h"
-#include "columncheck.h"
-#include "planninglayout.h"
-#include "platform/rvxerror.h"
+#include "core/database/adoconnection.h"
+#include "core/database/columncheck.h"
+#include "core/database/planninglayout.h"
+#include "core/platform/rvxerror.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "currency.h"
-#include "rowbuffer.h"
+#include "core/database/currency.h"
+#include "core/database/rowbuffer.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,8 @@
-#include "rowbuffer.h"
+#include "core/database/rowbuffer.h"
 
-#include "fieldrules.h"
-#include "platform/rvxerror.h"
+#include "core/database/fieldrules.h"
+#include "core/platform/dayzero.h"
+#include "core/platform/rvxerror.h"
 
 #include <QSqlQuery>
 
@@ -268,8 +269,4 @@ QVariant RowBuffer::databaseValue(int index, BackendKind backend) const {
         return QVariant(QMetaType::fromType<QDateTime>());
     }
     return {};
-}
-
-QDateTime RowBuffer::dayZero() {
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
 }

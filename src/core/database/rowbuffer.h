@@ -1,8 +1,8 @@
 #pragma once
 
-#include "backendplan.h"
-#include "columncheck.h"
-#include "currency.h"
+#include "core/database/backendplan.h"
+#include "core/database/columncheck.h"
+#include "core/database/currency.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -52,8 +52,6 @@ public:
     QVariant databaseValue(int index, BackendKind backend) const;
 
     void setDecimalSeparator(QChar separator) { decimalSeparator_ = separator; }
-
-    static QDateTime dayZero();
 
 private:
     using Value = std::variant<std::monostate, qint32, Currency, QString, QDateTime>;

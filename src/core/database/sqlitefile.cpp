@@ -1,7 +1,7 @@
-#include "sqlitefile.h"
+#include "core/database/sqlitefile.h"
 
-#include "platform/rvxerror.h"
-#include "sqlscript.h"
+#include "core/database/sqlscript.h"
+#include "core/platform/rvxerror.h"
 
 #include <QCoreApplication>
 #include <QFile>

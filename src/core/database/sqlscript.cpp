@@ -1,4 +1,4 @@
-#include "sqlscript.h"
+#include "core/database/sqlscript.h"
 
 QStringList splitSqlScript(const QString &script) {
     QStringList statements;

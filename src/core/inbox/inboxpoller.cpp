@@ -1,13 +1,14 @@
-#include "inboxpoller.h"
+#include "core/inbox/inboxpoller.h"
 
-#include "activitylog.h"
-#include "orderfiletext.h"
-#include "orderhandler.h"
-#include "platform/operatorport.h"
-#include "platform/paths.h"
-#include "platform/rvxerror.h"
-#include "recordcutter.h"
-#include "settings/settings.h"
+#include "core/inbox/orderfiletext.h"
+#include "core/inbox/orderhandler.h"
+#include "core/inbox/recordcutter.h"
+#include "core/log/activitylog.h"
+#include "core/platform/operatorport.h"
+#include "core/platform/paths.h"
+#include "core/platform/rvxerror.h"
+#include "core/platform/textdecoding.h"
+#include "core/settings/settings.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -70,14 +71,17 @@ void InboxPoller::RVXControllerTimer() {
     try {
         scan();
     } catch (const std::exception &e) {
-        logError(QString::fromUtf8(e.what()));
+        logError(messageOf(e));
     }
     RVXBezig_ = false;
     emit scanFinished();
 }
 
 void InboxPoller::scan() {
-    const QFileInfoList entries = xmlEntries(settings_.text(Setting::xRVXInkomend));
+    // The operator may change the folder while events are handled below; this scan stays in the one it
+    // listed.
+    const QString inbox = settings_.text(Setting::xRVXInkomend);
+    const QFileInfoList entries = xmlEntries(inbox);
     reader_.beginScan();
     const auto forgetVanished = qScopeGuard([this] { reader_.endScan(); });
     for (const QFileInfo &entry : entries) {
@@ -86,11 +90,9 @@ void InboxPoller::scan() {
         if (!outboxWritable())
             return;
         try {
-            processEntry(entry);
-        } catch (const RvxError &e) {
-            logError(e.message());
+            processEntry(joinPath(inbox, entry.fileName()), entry.fileName());
         } catch (const std::exception &e) {
-            logError(QString::fromUtf8(e.what()));
+            logError(messageOf(e));
         }
     }
 }
@@ -110,17 +112,14 @@ bool InboxPoller::outboxWritable() {
     return false;
 }
 
-void InboxPoller::processEntry(const QFileInfo &entry) {
-    const QString name = entry.fileName();
-    const QString path = joinPath(settings_.text(Setting::xRVXInkomend), name);
-
+void InboxPoller::processEntry(const QString &path, const QString &name) {
     InboxFileReader::Result file = reader_.read(path);
     if (file.status == InboxFileReader::Status::StillBeingWritten)
         return;
     if (!takeOutOfInbox(path, name, file))
         return;
 
-    QString text = orderfiletext::decode(file.content);
+    QString text = decodeText(file.content);
     file.content.clear();
     text = orderfiletext::uniformLineBreaks(std::move(text));
     processText(text, path);

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "incomingbackup.h"
-#include "platform/inboxfilereader.h"
-#include "undeletedfiles.h"
+#include "core/inbox/incomingbackup.h"
+#include "core/inbox/undeletedfiles.h"
+#include "core/platform/inboxfilereader.h"
 
-#include <QFileInfo>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -42,7 +41,7 @@ signals:
 private:
     void scan();
     bool outboxWritable();
-    void processEntry(const QFileInfo &entry);
+    void processEntry(const QString &path, const QString &name);
     bool takeOutOfInbox(const QString &path, const QString &name, const InboxFileReader::Result &file);
     void processText(const QString &text, const QString &path);
     void handleRecord(QStringView record);

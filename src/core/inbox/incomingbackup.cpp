@@ -1,8 +1,8 @@
-#include "incomingbackup.h"
+#include "core/inbox/incomingbackup.h"
 
-#include "platform/atomicfile.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
+#include "core/platform/atomicfile.h"
+#include "core/platform/clock.h"
+#include "core/platform/paths.h"
 
 #include <QFile>
 #include <QFileInfo>

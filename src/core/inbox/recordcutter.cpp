@@ -1,4 +1,4 @@
-#include "recordcutter.h"
+#include "core/inbox/recordcutter.h"
 
 #include <QSet>
 

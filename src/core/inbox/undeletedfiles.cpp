@@ -1,4 +1,4 @@
-#include "undeletedfiles.h"
+#include "core/inbox/undeletedfiles.h"
 
 #include <QCryptographicHash>
 

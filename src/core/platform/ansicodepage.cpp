@@ -1,4 +1,4 @@
-#include "ansicodepage.h"
+#include "core/platform/ansicodepage.h"
 
 #include <array>
 

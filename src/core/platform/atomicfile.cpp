@@ -1,6 +1,6 @@
-#include "atomicfile.h"
+#include "core/platform/atomicfile.h"
 
-#include "rvxerror.h"
+#include "core/platform/rvxerror.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
-#include "inboxfilereader.h"
+#include "core/platform/inboxfilereader.h"
 
-#include "clock.h"
-#include "rvxerror.h"
+#include "core/platform/clock.h"
+#include "core/platform/rvxerror.h"
 
 #include <QDir>
 #include <QScopeGuard>

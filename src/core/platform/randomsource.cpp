@@ -1,4 +1,4 @@
-#include "randomsource.h"
+#include "core/platform/randomsource.h"
 
 #include <QRandomGenerator>
 

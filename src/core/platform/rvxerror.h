@@ -19,3 +19,11 @@ private:
     QString message_;
     QByteArray utf8_;
 };
+
+// The message of a failure caught at the edge of an operation: an RvxError's own text, else what() of any
+// other standard exception (read as UTF-8, as RvxError writes it).
+inline QString messageOf(const std::exception &failure) {
+    if (const auto *error = dynamic_cast<const RvxError *>(&failure))
+        return error->message();
+    return QString::fromUtf8(failure.what());
+}

@@ -1,4 +1,4 @@
-#include "versioninfo.h"
+#include "core/platform/versioninfo.h"
 
 #include <array>
 #include <optional>

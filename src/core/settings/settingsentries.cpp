@@ -1,4 +1,4 @@
-#include "settingsentries.h"
+#include "core/settings/settingsentries.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings.h"
+#include "core/settings/settings.h"
 
 #include <QSize>
 #include <QString>

@@ -1,12 +1,12 @@
-#include "settingsfile.h"
+#include "core/settings/settingsfile.h"
 
-#include "platform/atomicfile.h"
-#include "platform/rvxerror.h"
-#include "settings.h"
-#include "settingsentries.h"
-#include "settingsxmldom.h"
-#include "settingsxmlreader.h"
-#include "settingsxmlwriter.h"
+#include "core/platform/atomicfile.h"
+#include "core/platform/rvxerror.h"
+#include "core/settings/settings.h"
+#include "core/settings/settingsentries.h"
+#include "core/settings/settingsxmldom.h"
+#include "core/settings/settingsxmlreader.h"
+#include "core/settings/settingsxmlwriter.h"
 
 #include <QDir>
 #include <QFile>

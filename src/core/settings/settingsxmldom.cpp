@@ -1,4 +1,4 @@
-#include "settingsxmldom.h"
+#include "core/settings/settingsxmldom.h"
 
 namespace settingsxml {
 namespace {

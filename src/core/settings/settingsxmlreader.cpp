@@ -1,8 +1,8 @@
-#include "settingsxmlreader.h"
+#include "core/settings/settingsxmlreader.h"
 
-#include "platform/ansicodepage.h"
-#include "platform/rvxerror.h"
-#include "xmlentities.h"
+#include "core/platform/ansicodepage.h"
+#include "core/platform/rvxerror.h"
+#include "core/settings/xmlentities.h"
 
 #include <pugixml.hpp>
 

@@ -1,8 +1,8 @@
-#include "settingsxmlwriter.h"
+#include "core/settings/settingsxmlwriter.h"
 
-#include "platform/ansicodepage.h"
-#include "settingsxmldom.h"
-#include "xmlentities.h"
+#include "core/platform/ansicodepage.h"
+#include "core/settings/settingsxmldom.h"
+#include "core/settings/xmlentities.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "xmlentities.h"
+#include "core/settings/xmlentities.h"
 
-#include "platform/ansicodepage.h"
+#include "core/platform/ansicodepage.h"
 
 #include <array>
 #include <optional>

@@ -1,12 +1,13 @@
-#include "appupdate.h"
+#include "core/update/appupdate.h"
 
-#include "httpclient.h"
-#include "httperror.h"
-#include "platform/operatorport.h"
-#include "profilereader.h"
-#include "programbackup.h"
-#include "programsection.h"
-#include "versionrule.h"
+#include "core/platform/operatorport.h"
+#include "core/platform/textdecoding.h"
+#include "core/update/httpclient.h"
+#include "core/update/httperror.h"
+#include "core/update/profilereader.h"
+#include "core/update/programbackup.h"
+#include "core/update/programsection.h"
+#include "core/update/versionrule.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,7 @@ Fetched fetchText(HttpClient &client, const QString &url) {
     }
     if (!file.flush() || !file.seek(0))
         return {true, QString()};
-    return {true, decodeTextFile(file.readAll())};
+    return {true, decodeText(file.readAll())};
 }
 
 } // namespace

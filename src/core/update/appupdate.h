@@ -1,8 +1,8 @@
 #pragma once
 
-#include "filedigest.h"
-#include "filesize.h"
-#include "updatemanifest.h"
+#include "core/update/filedigest.h"
+#include "core/update/filesize.h"
+#include "core/update/updatemanifest.h"
 
 #include <QList>
 #include <QSslCertificate>

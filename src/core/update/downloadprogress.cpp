@@ -1,4 +1,4 @@
-#include "downloadprogress.h"
+#include "core/update/downloadprogress.h"
 
 namespace downloadprogress {
 

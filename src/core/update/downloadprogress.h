@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filesize.h"
+#include "core/update/filesize.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
-#include "filedigest.h"
+#include "core/update/filedigest.h"
 
-#include "platform/rvxerror.h"
-#include "updatemanifest.h"
+#include "core/platform/rvxerror.h"
+#include "core/update/updatemanifest.h"
 
 #include <QCryptographicHash>
 #include <QDir>

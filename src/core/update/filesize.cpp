@@ -1,4 +1,4 @@
-#include "filesize.h"
+#include "core/update/filesize.h"
 
 namespace {
 

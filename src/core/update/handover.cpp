@@ -1,7 +1,7 @@
-#include "handover.h"
+#include "core/update/handover.h"
 
-#include "platform/paths.h"
-#include "remotefile.h"
+#include "core/platform/paths.h"
+#include "core/update/remotefile.h"
 
 #include <QFileInfo>
 

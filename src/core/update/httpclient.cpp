@@ -1,6 +1,6 @@
-#include "httpclient.h"
+#include "core/update/httpclient.h"
 
-#include "httperror.h"
+#include "core/update/httperror.h"
 
 #include <QEventLoop>
 #include <QIODevice>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "httprequest.h"
-#include "httpresponse.h"
+#include "core/update/httprequest.h"
+#include "core/update/httpresponse.h"
 
 #include <QIODevice>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/rvxerror.h"
+#include "core/platform/rvxerror.h"
 
 // A failed HTTP request: the server's status code and reason phrase, or the code and text that stand for
 // a failure below HTTP (an unknown host, a refused connection, an abort).

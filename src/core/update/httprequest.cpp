@@ -1,6 +1,6 @@
-#include "httprequest.h"
+#include "core/update/httprequest.h"
 
-#include "httperror.h"
+#include "core/update/httperror.h"
 
 namespace {
 

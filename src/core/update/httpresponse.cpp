@@ -1,4 +1,4 @@
-#include "httpresponse.h"
+#include "core/update/httpresponse.h"
 
 #include <utility>
 

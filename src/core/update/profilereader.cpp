@@ -1,8 +1,4 @@
-#include "profilereader.h"
-
-#include "platform/ansicodepage.h"
-
-#include <QStringDecoder>
+#include "core/update/profilereader.h"
 
 #include <optional>
 
@@ -45,10 +41,4 @@ QString profileString(QStringView text, QStringView section, QStringView key) {
         return withoutQuotes(line.sliced(equals + 1).trimmed()).left(maxValueLength).toString();
     }
     return {};
-}
-
-QString decodeTextFile(const QByteArray &bytes) {
-    if (const auto encoding = QStringConverter::encodingForData(bytes))
-        return QStringDecoder(*encoding, QStringDecoder::Flag::Stateless)(bytes);
-    return ansi::decode(bytes);
 }

@@ -9,6 +9,3 @@
 // are dropped, a value in a pair of double or single quotes loses them, the first matching section and
 // key count, and a value is cut to 2047 characters. A missing section or key reads as empty.
 QString profileString(QStringView text, QStringView section, QStringView key);
-
-// The text of a file: by its byte-order mark (UTF-8, UTF-16), else in the Windows-1252 code page.
-QString decodeTextFile(const QByteArray &bytes);

@@ -1,6 +1,6 @@
-#include "programbackup.h"
+#include "core/update/programbackup.h"
 
-#include "platform/paths.h"
+#include "core/platform/paths.h"
 
 #include <QDir>
 #include <QFile>

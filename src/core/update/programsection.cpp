@@ -1,4 +1,4 @@
-#include "programsection.h"
+#include "core/update/programsection.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
-#include "remotefile.h"
+#include "core/update/remotefile.h"
 
-#include "httpclient.h"
-#include "platform/rvxerror.h"
+#include "core/platform/rvxerror.h"
+#include "core/update/httpclient.h"
 
 #include <algorithm>
 

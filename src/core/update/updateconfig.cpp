@@ -1,4 +1,4 @@
-#include "updateconfig.h"
+#include "core/update/updateconfig.h"
 
 AppUpdateSettings programUpdateSettings(const QString &runningVersion) {
     AppUpdateSettings settings;

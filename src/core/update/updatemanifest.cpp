@@ -1,6 +1,6 @@
-#include "updatemanifest.h"
+#include "core/update/updatemanifest.h"
 
-#include "profilereader.h"
+#include "core/update/profilereader.h"
 
 UpdateManifest readUpdateManifest(QStringView text, QStringView section) {
     const auto value = [&](QStringView key) {

@@ -1,4 +1,4 @@
-#include "versionrule.h"
+#include "core/update/versionrule.h"
 
 bool isNewerVersion(const QString &running, const QString &offered) {
     return QString::compare(running, offered, Qt::CaseSensitive) < 0;

@@ -1,10 +1,14 @@
 #pragma once
 
-#include "ui_instellingenpage.h"
-
 #include <QWidget>
 
+#include <memory>
+
 class Settings;
+
+namespace Ui {
+class InstellingenPage;
+} // namespace Ui
 
 // "Instellingen": the database login, the connection test and the switch that turns processing on.
 class InstellingenPage : public QWidget {
@@ -12,11 +16,12 @@ class InstellingenPage : public QWidget {
 
 public:
     explicit InstellingenPage(Settings &settings, QWidget *parent = nullptr);
+    ~InstellingenPage() override;
 
 signals:
     // "TEST" (`Button3Click`).
     void testRequested();
 
 private:
-    Ui::InstellingenPage ui_;
+    std::unique_ptr<Ui::InstellingenPage> ui_;
 };

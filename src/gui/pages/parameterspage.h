@@ -1,11 +1,16 @@
 #pragma once
 
-#include "settings/settings.h"
-#include "ui_parameterspage.h"
+#include "core/settings/settings.h"
 
 #include <QWidget>
 
+#include <memory>
+
 class OperatorPort;
+
+namespace Ui {
+class ParametersPage;
+} // namespace Ui
 
 // "Parameters": the keys and letters every booked ride receives, the inbox and outbox folders with their
 // pickers, and the switches for backups, log files and combining.
@@ -14,6 +19,7 @@ class ParametersPage : public QWidget {
 
 public:
     ParametersPage(Settings &settings, OperatorPort &operatorPort, QWidget *parent = nullptr);
+    ~ParametersPage() override;
 
     // The "..." buttons: `SpeedButton3Click` for the inbox, `SpeedButton1Click` for the outbox.
     void SpeedButton3Click() { pickFolder(Setting::xRVXInkomend); }
@@ -23,7 +29,7 @@ private:
     // The picker does not start in the field's folder; a cancelled pick leaves the field as it was.
     void pickFolder(Setting setting);
 
-    Ui::ParametersPage ui_;
+    std::unique_ptr<Ui::ParametersPage> ui_;
     Settings &settings_;
     OperatorPort &operator_;
 };

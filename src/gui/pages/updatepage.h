@@ -1,8 +1,12 @@
 #pragma once
 
-#include "ui_updatepage.h"
-
 #include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class UpdatePage;
+} // namespace Ui
 
 // The last page: the manual update check and the protocol version of the RVX exchange.
 class UpdatePage : public QWidget {
@@ -10,11 +14,12 @@ class UpdatePage : public QWidget {
 
 public:
     explicit UpdatePage(QWidget *parent = nullptr);
+    ~UpdatePage() override;
 
 signals:
     // "UPDATE CONTROLE" (`SpeedButton4Click`).
     void updateRequested();
 
 private:
-    Ui::UpdatePage ui_;
+    std::unique_ptr<Ui::UpdatePage> ui_;
 };

@@ -1,10 +1,14 @@
 #pragma once
 
-#include "ui_vervoerderpage.h"
-
 #include <QWidget>
 
+#include <memory>
+
 class Settings;
+
+namespace Ui {
+class VervoerderPage;
+} // namespace Ui
 
 // "Vervoerder": the two carrier codes under which RVX sends this company's orders.
 class VervoerderPage : public QWidget {
@@ -12,7 +16,8 @@ class VervoerderPage : public QWidget {
 
 public:
     explicit VervoerderPage(Settings &settings, QWidget *parent = nullptr);
+    ~VervoerderPage() override;
 
 private:
-    Ui::VervoerderPage ui_;
+    std::unique_ptr<Ui::VervoerderPage> ui_;
 };

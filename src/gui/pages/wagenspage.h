@@ -1,10 +1,14 @@
 #pragma once
 
-#include "ui_wagenspage.h"
-
 #include <QWidget>
 
+#include <memory>
+
 class Settings;
+
+namespace Ui {
+class WagensPage;
+} // namespace Ui
 
 // "Wagens": the vehicle-kind letters for taxi, bus and wheelchair bus.
 class WagensPage : public QWidget {
@@ -12,7 +16,8 @@ class WagensPage : public QWidget {
 
 public:
     explicit WagensPage(Settings &settings, QWidget *parent = nullptr);
+    ~WagensPage() override;
 
 private:
-    Ui::WagensPage ui_;
+    std::unique_ptr<Ui::WagensPage> ui_;
 };

@@ -1,8 +1,8 @@
-#include "updatecommand.h"
+#include "gui/update/updatecommand.h"
 
-#include "inbox/activitylog.h"
-#include "platform/rvxerror.h"
-#include "update/appupdate.h"
+#include "core/log/activitylog.h"
+#include "core/platform/rvxerror.h"
+#include "core/update/appupdate.h"
 
 void runUpdateCommand(AppUpdate &update, ActivityLog &log, const QString &executablePath) {
     try {

@@ -1,8 +1,8 @@
-#include "updatedownloadbox.h"
+#include "gui/update/updatedownloadbox.h"
 
+#include "core/update/updatedownload.h"
+#include "gui/update/updatewindowlook.h"
 #include "ui_updatedownloadbox.h"
-#include "updatedownload.h"
-#include "updatewindowlook.h"
 
 UpdateDownloadBox::UpdateDownloadBox(QWidget *parent)
     : QDialog(parent)

@@ -1,9 +1,9 @@
-#include "updatenotifybox.h"
+#include "gui/update/updatenotifybox.h"
 
+#include "gui/update/updatedownloadbox.h"
+#include "gui/update/updatewindowlook.h"
+#include "gui/update/webpage.h"
 #include "ui_updatenotifybox.h"
-#include "updatedownloadbox.h"
-#include "updatewindowlook.h"
-#include "webpage.h"
 
 UpdateNotifyBox::UpdateNotifyBox(UpdateOffer offer, UpdateDownloadContext context, QWidget *parent)
     : QDialog(parent)
@@ -40,10 +40,8 @@ void UpdateNotifyBox::downloadAndInstall() {
         UpdateDownload download(offer_, context_);
         box.follow(download);
         download.run();
-    } catch (const RvxError &error) {
-        failure_ = error;
     } catch (const std::exception &error) {
-        failure_ = RvxError(QString::fromLocal8Bit(error.what()));
+        failure_ = RvxError(messageOf(error));
     }
     downloading_ = false;
     done(QDialog::Rejected);

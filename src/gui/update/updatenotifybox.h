@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/rvxerror.h"
-#include "update/appupdate.h"
-#include "updatedownload.h"
+#include "core/platform/rvxerror.h"
+#include "core/update/appupdate.h"
+#include "core/update/updatedownload.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "updaterhandover.h"
+#include "gui/update/updaterhandover.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/paths.h"
-#include "update/handover.h"
+#include "core/platform/paths.h"
+#include "core/update/handover.h"
 
 #include <optional>
 

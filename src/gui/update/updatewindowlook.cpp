@@ -1,4 +1,4 @@
-#include "updatewindowlook.h"
+#include "gui/update/updatewindowlook.h"
 
 #include <QDialog>
 #include <QScreen>

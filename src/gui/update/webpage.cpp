@@ -1,4 +1,4 @@
-#include "webpage.h"
+#include "gui/update/webpage.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,7 +1,7 @@
-#include "windowupdatenotifier.h"
+#include "gui/update/windowupdatenotifier.h"
 
-#include "updatenotifybox.h"
-#include "webpage.h"
+#include "gui/update/updatenotifybox.h"
+#include "gui/update/webpage.h"
 
 WindowUpdateNotifier::WindowUpdateNotifier(UpdateDownloadContext context, QWidget *parent)
     : context_(std::move(context))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "update/appupdate.h"
-#include "updatedownload.h"
+#include "core/update/appupdate.h"
+#include "core/update/updatedownload.h"
 
 class QWidget;
 

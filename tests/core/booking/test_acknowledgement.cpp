@@ -1,8 +1,8 @@
-#include "booking/acknowledgement.h"
+#include "core/booking/acknowledgement.h"
+#include "core/platform/paths.h"
+#include "core/platform/rvxerror.h"
+#include "core/settings/settings.h"
 #include "fakeclock.h"
-#include "platform/paths.h"
-#include "platform/rvxerror.h"
-#include "settings/settings.h"
 #include "testfolder.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "booking/passengerneeds.h"
-#include "booking/tagreader.h"
-#include "settings/settings.h"
+#include "core/booking/passengerneeds.h"
+#include "core/booking/tagreader.h"
+#include "core/settings/settings.h"
 #include "testfolder.h"
 
 #include <QTest>

@@ -1,14 +1,12 @@
 // The bridge's whole job on real databases: an order file in the inbox becomes a ride row, a journal row,
 // log lines and an acknowledgement file. Every test runs on SQLite and on PostgreSQL.
-#include "booking/orderbooking.h"
-#include "inbox/activitylog.h"
-#include "inbox/inboxpoller.h"
-#include "platform/randomsource.h"
+#include "core/booking/orderbooking.h"
+#include "core/inbox/inboxpoller.h"
+#include "core/log/activitylog.h"
+#include "core/platform/randomsource.h"
 
-#include "fakeclock.h"
-#include "fakeoperator.h"
+#include "corefixture.h"
 #include "testdatabase.h"
-#include "testfolder.h"
 
 #include <QTest>
 
@@ -20,18 +18,12 @@ public:
 };
 
 // The bridge as the program puts it together, in a temporary program folder.
-struct Bridge {
+struct Bridge : CoreFixture {
     explicit Bridge(TestDatabase::Kind kind)
-        : folders(folder.path(QStringLiteral("program")))
-        , database((QDir().mkpath(folders.program()), kind), folder.path(), settings)
-        , log(settings, clock, folders)
+        : database(kind, folder.path(), settings)
         , booking(settings, log, folders, clock, random)
         , poller(settings, log, operatorPort, booking.rides, folders, clock) {
-        folders.createMissing();
-        settings.setFlag(Setting::RVX_Controle, true);
         settings.setText(Setting::RVX_Vervoerder, QStringLiteral("VORTA01"));
-        settings.setText(Setting::xRVXInkomend, folder.mkdir(QStringLiteral("in")));
-        settings.setText(Setting::xRVXUitgaand, folder.mkdir(QStringLiteral("out")));
         booking.database.RIT.setDecimalSeparator(u'.');
     }
 
@@ -40,22 +32,10 @@ struct Bridge {
         folder.write(QStringLiteral("in/order.xml"), content);
         poller.RVXControllerTimer();
     }
-    QStringList logTexts() const {
-        QStringList texts;
-        for (const QString &line : log.lines())
-            texts.append(line.mid(14));
-        return texts;
-    }
     QStringList outbox() const { return folder.list(QStringLiteral("out")); }
 
-    TestFolder folder;
-    Settings settings;
-    ProgramFolders folders;
     TestDatabase database;
-    FakeClock clock;
     FixedRandom random;
-    ActivityLog log;
-    FakeOperator operatorPort;
     booking::OrderBooking booking;
     InboxPoller poller;
 };

@@ -1,6 +1,7 @@
-#include "booking/tagreader.h"
-#include "inbox/orderfiletext.h"
-#include "inbox/recordcutter.h"
+#include "core/booking/tagreader.h"
+#include "core/inbox/orderfiletext.h"
+#include "core/inbox/recordcutter.h"
+#include "core/platform/textdecoding.h"
 #include "testfolder.h"
 
 #include <QTest>
@@ -16,7 +17,7 @@ QStringList lines(const char *text) {
 }
 
 QStringList recordsOf(const QString &fileName) {
-    const QString text = orderfiletext::uniformLineBreaks(orderfiletext::decode(fixture(fileName)));
+    const QString text = orderfiletext::uniformLineBreaks(decodeText(fixture(fileName)));
     QStringList records;
     recordcutter::cut(text, [&](QStringView record) { records.append(record.toString()); });
     return records;

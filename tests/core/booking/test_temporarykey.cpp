@@ -1,5 +1,5 @@
-#include "booking/temporarykey.h"
-#include "platform/randomsource.h"
+#include "core/booking/temporarykey.h"
+#include "core/platform/randomsource.h"
 
 #include "fakeclock.h"
 

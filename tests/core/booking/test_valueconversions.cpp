@@ -1,4 +1,4 @@
-#include "booking/valueconversions.h"
+#include "core/booking/valueconversions.h"
 
 #include <QTest>
 

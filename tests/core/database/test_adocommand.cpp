@@ -1,5 +1,5 @@
-#include "database/adocommand.h"
-#include "platform/rvxerror.h"
+#include "core/database/adocommand.h"
+#include "core/platform/rvxerror.h"
 #include "testdatabase.h"
 
 #include <QTest>

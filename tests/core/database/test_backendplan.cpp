@@ -1,5 +1,5 @@
-#include "database/backendplan.h"
-#include "platform/rvxerror.h"
+#include "core/database/backendplan.h"
+#include "core/platform/rvxerror.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "database/currency.h"
-#include "database/fieldrules.h"
-#include "platform/rvxerror.h"
+#include "core/database/currency.h"
+#include "core/database/fieldrules.h"
+#include "core/platform/rvxerror.h"
 
 #include <QTest>
 

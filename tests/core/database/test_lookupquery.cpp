@@ -1,6 +1,6 @@
-#include "database/lookupquery.h"
-#include "database/ridequery.h"
-#include "platform/rvxerror.h"
+#include "core/database/lookupquery.h"
+#include "core/database/ridequery.h"
+#include "core/platform/rvxerror.h"
 #include "testdatabase.h"
 
 #include <QTest>

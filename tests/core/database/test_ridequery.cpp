@@ -1,5 +1,6 @@
-#include "database/ridequery.h"
-#include "platform/rvxerror.h"
+#include "core/database/ridequery.h"
+#include "core/platform/dayzero.h"
+#include "core/platform/rvxerror.h"
 #include "testdatabase.h"
 
 #include <QTest>
@@ -136,7 +137,6 @@ void TestRideQuery::valuesFollowTheFieldRules_data() {
     const QString sixty = QString(60, QLatin1Char('x'));
     const QString longText = QStringLiteral("Opmerking: regel\r\n").repeated(300);
     const QDateTime moment(QDate(2026, 12, 9), QTime(14, 5, 7, 123));
-    const QDateTime dayZero(QDate(1899, 12, 30), QTime(0, 0));
     auto row = [](const char *name, const char *field, Setter setter, const QVariant &input,
                   const QString &readBack, const QVariant &stored) {
         QTest::newRow(name) << QString::fromLatin1(field) << setter << input << readBack << stored;
@@ -164,7 +164,7 @@ void TestRideQuery::valuesFollowTheFieldRules_data() {
     row("date-time unchanged", "pla_datum", Setter::DateTime, moment,
         QStringLiteral("2026-12-09 14:05:07.123"), moment);
     row("no date-time is day zero", "pla_tijdstip", Setter::DateTime, QDateTime(),
-        QStringLiteral("1899-12-30 00:00:00.000"), dayZero);
+        QStringLiteral("1899-12-30 00:00:00.000"), dayZero());
 }
 
 void TestRideQuery::valuesFollowTheFieldRules() {

@@ -1,5 +1,5 @@
-#include "database/planninglayout.h"
-#include "database/sqlscript.h"
+#include "core/database/planninglayout.h"
+#include "core/database/sqlscript.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,9 +1,9 @@
 #include "testdatabase.h"
 
-#include "database/sqlitefile.h"
-#include "database/sqlscript.h"
-#include "platform/rvxerror.h"
-#include "settings/settings.h"
+#include "core/database/sqlitefile.h"
+#include "core/database/sqlscript.h"
+#include "core/platform/rvxerror.h"
+#include "core/settings/settings.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -54,10 +54,10 @@ Q_DECLARE_METATYPE(TestDatabase::Kind)
 // The two backends as global test data: every test function runs once on each.
 void addBackendRows();
 
-#include "database/adoconnection.h"
-#include "platform/paths.h"
-#include "platform/rvxerror.h"
-#include "settings/settings.h"
+#include "core/database/adoconnection.h"
+#include "core/platform/paths.h"
+#include "core/platform/rvxerror.h"
+#include "core/settings/settings.h"
 #include "testfolder.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inbox/orderhandler.h"
+#include "core/inbox/orderhandler.h"
 
 #include <QList>
 #include <QStringList>

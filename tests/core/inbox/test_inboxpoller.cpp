@@ -1,13 +1,11 @@
-#include "inbox/activitylog.h"
-#include "inbox/inboxpoller.h"
-#include "platform/paths.h"
-#include "platform/rvxerror.h"
-#include "settings/settings.h"
+#include "core/inbox/inboxpoller.h"
+#include "core/log/activitylog.h"
+#include "core/platform/paths.h"
+#include "core/platform/rvxerror.h"
+#include "core/settings/settings.h"
 
-#include "fakeclock.h"
-#include "fakeoperator.h"
+#include "corefixture.h"
 #include "recordingorders.h"
-#include "testfolder.h"
 
 #include <QDir>
 #include <QProcess>
@@ -81,62 +79,42 @@ private slots:
 private:
     QString inbox(const QString &name = QString()) const;
     void drop(const QString &name, const QByteArray &content) const;
-    QStringList logTexts() const; // lines without their time stamp
+    QStringList logTexts() const { return f_->logTexts(); }
 
-    std::unique_ptr<TestFolder> folder_;
-    std::unique_ptr<ProgramFolders> folders_;
-    std::unique_ptr<Settings> settings_;
-    std::unique_ptr<FakeClock> clock_;
-    std::unique_ptr<ActivityLog> log_;
-    std::unique_ptr<FakeOperator> operator_;
+    std::unique_ptr<CoreFixture> f_;
     std::unique_ptr<RecordingOrders> orders_;
     std::unique_ptr<InboxPoller> poller_;
 };
 
 void TestInboxPoller::init() {
-    folder_ = std::make_unique<TestFolder>();
-    folders_ = std::make_unique<ProgramFolders>(folder_->path(QStringLiteral("program")));
-    QDir().mkpath(folders_->program());
-    QVERIFY(folders_->createMissing());
-    settings_ = std::make_unique<Settings>();
-    settings_->setFlag(Setting::RVX_Controle, true);
-    settings_->setText(Setting::xRVXInkomend, folder_->mkdir(QStringLiteral("in")));
-    settings_->setText(Setting::xRVXUitgaand, folder_->mkdir(QStringLiteral("out")));
-    clock_ = std::make_unique<FakeClock>();
-    log_ = std::make_unique<ActivityLog>(*settings_, *clock_, *folders_);
-    operator_ = std::make_unique<FakeOperator>();
+    f_ = std::make_unique<CoreFixture>();
     orders_ = std::make_unique<RecordingOrders>();
-    poller_ = std::make_unique<InboxPoller>(*settings_, *log_, *operator_, *orders_, *folders_, *clock_);
+    poller_ = std::make_unique<InboxPoller>(f_->settings, f_->log, f_->operatorPort, *orders_, f_->folders,
+                                            f_->clock);
 }
 
 void TestInboxPoller::cleanup() {
     poller_.reset();
-    folder_.reset();
+    f_.reset();
 }
 
 QString TestInboxPoller::inbox(const QString &name) const {
-    return name.isEmpty() ? folder_->path(QStringLiteral("in")) : folder_->path(QStringLiteral("in/") + name);
+    return name.isEmpty() ? f_->folder.path(QStringLiteral("in"))
+                          : f_->folder.path(QStringLiteral("in/") + name);
 }
 
 void TestInboxPoller::drop(const QString &name, const QByteArray &content) const {
-    folder_->write(QStringLiteral("in/") + name, content);
-}
-
-QStringList TestInboxPoller::logTexts() const {
-    QStringList texts;
-    for (const QString &line : log_->lines())
-        texts.append(line.mid(14));
-    return texts;
+    f_->folder.write(QStringLiteral("in/") + name, content);
 }
 
 void TestInboxPoller::doesNothingWhenProcessingIsOff() {
-    settings_->setFlag(Setting::RVX_Controle, false);
+    f_->settings.setFlag(Setting::RVX_Controle, false);
     drop(QStringLiteral("a.xml"), head + record(1) + tail);
     for (int i = 0; i < 1000; ++i)
-        log_->append(QStringLiteral(" - x"));
+        f_->log.append(QStringLiteral(" - x"));
     poller_->RVXControllerTimer();
     QVERIFY(orders_->records.isEmpty());
-    QCOMPARE(log_->lines().size(), 1000); // not even rotated
+    QCOMPARE(f_->log.lines().size(), 1000); // not even rotated
     QVERIFY(QFile::exists(inbox(QStringLiteral("a.xml"))));
     QVERIFY(poller_->RVXController().isActive());
     QCOMPARE(poller_->RVXController().interval(), 10000);
@@ -151,10 +129,10 @@ void TestInboxPoller::quietWithoutFiles_data() {
 void TestInboxPoller::quietWithoutFiles() {
     QFETCH(bool, folderExists);
     if (!folderExists)
-        settings_->setText(Setting::xRVXInkomend, folder_->path(QStringLiteral("nowhere")));
+        f_->settings.setText(Setting::xRVXInkomend, f_->folder.path(QStringLiteral("nowhere")));
     drop(QStringLiteral("notes.txt"), head + record(1) + tail);
     poller_->RVXControllerTimer();
-    QVERIFY(log_->lines().isEmpty());
+    QVERIFY(f_->log.lines().isEmpty());
     QVERIFY(orders_->records.isEmpty());
     QVERIFY(!poller_->RVXBezig());
     QVERIFY(poller_->RVXController().isActive());
@@ -166,7 +144,7 @@ void TestInboxPoller::booksEveryRecordInFileOrder() {
     QCOMPARE(orders_->records, (QList<QStringList>{lines(7), lines(8)}));
     QCOMPARE(orders_->acknowledgements, (QStringList{QStringLiteral("1:1"), QStringLiteral("2:1")}));
     QVERIFY(!QFile::exists(inbox(QStringLiteral("a.xml"))));
-    QVERIFY(log_->lines().isEmpty());
+    QVERIFY(f_->log.lines().isEmpty());
 }
 
 void TestInboxPoller::handsTheBookingsAnswerToTheAcknowledgement() {
@@ -230,7 +208,7 @@ void TestInboxPoller::refusesFilesThatAreNoOrderExchange() {
     QCOMPARE(logTexts(), QStringList{QStringLiteral(" - XML: Ongeldig pakket ontvangen - ") + inbox() +
                                      QStringLiteral("/a.xml")});
     QVERIFY(!QFile::exists(inbox(QStringLiteral("a.xml")))); // it left the inbox; the backup holds it
-    QCOMPARE(folder_->read(QStringLiteral("program/RVX/BACKUPS/IN/a.xml")), content);
+    QCOMPARE(f_->folder.read(QStringLiteral("program/RVX/BACKUPS/IN/a.xml")), content);
 }
 
 void TestInboxPoller::unfinishedRecordDropsTheRestOfTheFile() {
@@ -254,10 +232,10 @@ void TestInboxPoller::listsXmlEntriesWhateverTheirCase() {
 }
 
 void TestInboxPoller::aFolderNamedXmlGivesAnErrorEveryScan() {
-    folder_->mkdir(QStringLiteral("in/map.xml"));
+    f_->folder.mkdir(QStringLiteral("in/map.xml"));
     poller_->RVXControllerTimer();
     poller_->RVXControllerTimer();
-    QCOMPARE(log_->lines().size(), 2);
+    QCOMPARE(f_->log.lines().size(), 2);
     QVERIFY2(logTexts().at(0).startsWith(QStringLiteral(" - ERR: Kan bestand ")),
              qPrintable(logTexts().at(0)));
     QVERIFY(QFileInfo(inbox(QStringLiteral("map.xml"))).isDir());
@@ -280,7 +258,7 @@ void TestInboxPoller::pumpsEventsBeforeEachFileOnly() {
     drop(QStringLiteral("a.xml"), head + record(1) + record(2) + tail);
     drop(QStringLiteral("b.xml"), head + record(3) + tail);
     QList<qsizetype> bookedAtPump;
-    operator_->onPendingEvents = [&] {
+    f_->operatorPort.onPendingEvents = [&] {
         QVERIFY(poller_->RVXBezig());
         bookedAtPump.append(orders_->records.size());
     };
@@ -292,8 +270,8 @@ void TestInboxPoller::pumpsEventsBeforeEachFileOnly() {
 void TestInboxPoller::turningProcessingOffDuringAScanLetsItFinish() {
     drop(QStringLiteral("a.xml"), head + record(1) + tail);
     drop(QStringLiteral("b.xml"), head + record(2) + tail);
-    operator_->onPendingEvents = [&] {
-        settings_->setFlag(Setting::RVX_Controle, false);
+    f_->operatorPort.onPendingEvents = [&] {
+        f_->settings.setFlag(Setting::RVX_Controle, false);
     };
     poller_->RVXControllerTimer();
     QCOMPARE(orders_->records.size(), 2);
@@ -303,14 +281,14 @@ void TestInboxPoller::turningProcessingOffDuringAScanLetsItFinish() {
 }
 
 void TestInboxPoller::failedRotationEndsTheTickBeforeTheScan() {
-    QDir(folders_->logs()).removeRecursively();
-    folder_->write(QStringLiteral("program/RVX/LOGS"), "not a folder");
+    QDir(f_->folders.logs()).removeRecursively();
+    f_->folder.write(QStringLiteral("program/RVX/LOGS"), "not a folder");
     for (int i = 0; i < 1000; ++i)
-        log_->append(QStringLiteral(" - x"));
+        f_->log.append(QStringLiteral(" - x"));
     drop(QStringLiteral("a.xml"), head + record(1) + tail);
     poller_->RVXControllerTimer();
-    QCOMPARE(log_->lines().size(), 1); // the failure's message alone
-    QVERIFY(log_->lines().first().startsWith(QStringLiteral("Kan bestand ")));
+    QCOMPARE(f_->log.lines().size(), 1); // the failure's message alone
+    QVERIFY(f_->log.lines().first().startsWith(QStringLiteral("Kan bestand ")));
     QVERIFY(orders_->records.isEmpty());
     QVERIFY(poller_->RVXController().isActive());
 }
@@ -319,58 +297,58 @@ void TestInboxPoller::backupHoldsExactlyWhatWasRead() {
     const QByteArray content = head + record(1) + tail;
     drop(QStringLiteral("a.xml"), content);
     poller_->RVXControllerTimer();
-    QCOMPARE(folder_->read(QStringLiteral("program/RVX/BACKUPS/IN/a.xml")), content);
+    QCOMPARE(f_->folder.read(QStringLiteral("program/RVX/BACKUPS/IN/a.xml")), content);
 }
 
 void TestInboxPoller::backupOfTheSameNameKeepsBothFiles() {
     const QByteArray older = head + record(1) + tail;
     const QByteArray newer = head + record(2) + tail;
-    folder_->write(QStringLiteral("program/RVX/BACKUPS/IN/a.xml"), older);
+    f_->folder.write(QStringLiteral("program/RVX/BACKUPS/IN/a.xml"), older);
     drop(QStringLiteral("a.xml"), newer);
     poller_->RVXControllerTimer();
     QCOMPARE(orders_->records, QList<QStringList>{lines(2)});
-    QCOMPARE(folder_->read(QStringLiteral("program/RVX/BACKUPS/IN/a.xml")), older);
-    QCOMPARE(folder_->read(QStringLiteral("program/RVX/BACKUPS/IN/a_20261209140531000.xml")), newer);
+    QCOMPARE(f_->folder.read(QStringLiteral("program/RVX/BACKUPS/IN/a.xml")), older);
+    QCOMPARE(f_->folder.read(QStringLiteral("program/RVX/BACKUPS/IN/a_20261209140531000.xml")), newer);
 
     // The same content once more needs no third copy.
     drop(QStringLiteral("a.xml"), newer);
     poller_->RVXControllerTimer();
-    QCOMPARE(folder_->list(QStringLiteral("program/RVX/BACKUPS/IN")).size(), 2);
+    QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/IN")).size(), 2);
     QVERIFY(!QFile::exists(inbox(QStringLiteral("a.xml"))));
 }
 
 void TestInboxPoller::withoutBackupTheFileStaysUntilOneCanBeMade() {
-    QDir(folders_->incomingBackups()).removeRecursively();
-    folder_->write(QStringLiteral("program/RVX/BACKUPS/IN"), "not a folder");
+    QDir(f_->folders.incomingBackups()).removeRecursively();
+    f_->folder.write(QStringLiteral("program/RVX/BACKUPS/IN"), "not a folder");
     const QByteArray content = head + record(1) + tail;
     drop(QStringLiteral("a.xml"), content);
     poller_->RVXControllerTimer();
     poller_->RVXControllerTimer();
     QVERIFY(orders_->records.isEmpty());
-    QCOMPARE(folder_->read(QStringLiteral("in/a.xml")), content);
-    QCOMPARE(log_->lines().size(), 1); // said once, not every ten seconds
+    QCOMPARE(f_->folder.read(QStringLiteral("in/a.xml")), content);
+    QCOMPARE(f_->log.lines().size(), 1); // said once, not every ten seconds
     QVERIFY2(logTexts().first().startsWith(QStringLiteral(" - ERR: Kan bestand ")),
              qPrintable(logTexts().first()));
 
-    QFile::remove(folders_->incomingBackups());
-    QVERIFY(folders_->createMissing());
+    QFile::remove(f_->folders.incomingBackups());
+    QVERIFY(f_->folders.createMissing());
     poller_->RVXControllerTimer();
     QCOMPARE(orders_->records, QList<QStringList>{lines(1)});
     QVERIFY(!QFile::exists(inbox(QStringLiteral("a.xml"))));
 }
 
 void TestInboxPoller::withoutBackupsTheFileIsDeletedAfterReading() {
-    settings_->setFlag(Setting::RVXBackup, false);
+    f_->settings.setFlag(Setting::RVXBackup, false);
     drop(QStringLiteral("a.xml"), head + record(1) + tail);
     poller_->RVXControllerTimer();
     poller_->RVXControllerTimer();
     QCOMPARE(orders_->records.size(), 1);
     QVERIFY(!QFile::exists(inbox(QStringLiteral("a.xml"))));
-    QVERIFY(folder_->list(QStringLiteral("program/RVX/BACKUPS/IN")).isEmpty());
+    QVERIFY(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/IN")).isEmpty());
 }
 
 void TestInboxPoller::undeletableFileIsNotBookedAgain() {
-    settings_->setFlag(Setting::RVXBackup, false);
+    f_->settings.setFlag(Setting::RVXBackup, false);
     drop(QStringLiteral("a.xml"), head + record(1) + tail);
     {
         const Immutable stuck(inbox(QStringLiteral("a.xml")));
@@ -380,7 +358,7 @@ void TestInboxPoller::undeletableFileIsNotBookedAgain() {
         poller_->RVXControllerTimer();
         poller_->RVXControllerTimer();
         QCOMPARE(orders_->records.size(), 1);
-        QCOMPARE(log_->lines().size(), 1);
+        QCOMPARE(f_->log.lines().size(), 1);
         QVERIFY2(logTexts().first().contains(QStringLiteral("niet verwijderen")),
                  qPrintable(logTexts().first()));
     }
@@ -401,7 +379,7 @@ void TestInboxPoller::fileStillBeingWrittenIsLeftForLater() {
     QVERIFY(writer.open(QIODevice::Append));
     poller_->RVXControllerTimer();
     QVERIFY(orders_->records.isEmpty());
-    QVERIFY(log_->lines().isEmpty());
+    QVERIFY(f_->log.lines().isEmpty());
     writer.write(record(2) + tail);
     writer.close();
     poller_->RVXControllerTimer();
@@ -409,19 +387,19 @@ void TestInboxPoller::fileStillBeingWrittenIsLeftForLater() {
 }
 
 void TestInboxPoller::withoutOutboxNothingIsTakenIn() {
-    settings_->setText(Setting::xRVXUitgaand, folder_->path(QStringLiteral("missing-out")));
+    f_->settings.setText(Setting::xRVXUitgaand, f_->folder.path(QStringLiteral("missing-out")));
     const QByteArray content = head + record(1) + tail;
     drop(QStringLiteral("a.xml"), content);
     drop(QStringLiteral("b.xml"), content);
     poller_->RVXControllerTimer();
     poller_->RVXControllerTimer();
     QVERIFY(orders_->records.isEmpty());
-    QCOMPARE(folder_->read(QStringLiteral("in/a.xml")), content);
-    QCOMPARE(log_->lines().size(), 1);
+    QCOMPARE(f_->folder.read(QStringLiteral("in/a.xml")), content);
+    QCOMPARE(f_->log.lines().size(), 1);
     QVERIFY2(logTexts().first().startsWith(QStringLiteral(" - ERR: Uitgaande map ")),
              qPrintable(logTexts().first()));
 
-    folder_->mkdir(QStringLiteral("missing-out"));
+    f_->folder.mkdir(QStringLiteral("missing-out"));
     poller_->RVXControllerTimer();
     QCOMPARE(orders_->records.size(), 2); // each file is booked: the same content under two names
     QVERIFY(QDir(inbox()).isEmpty());

@@ -1,4 +1,5 @@
-#include "inbox/orderfiletext.h"
+#include "core/inbox/orderfiletext.h"
+#include "core/platform/textdecoding.h"
 
 #include <QTest>
 
@@ -39,7 +40,7 @@ void TestOrderFileText::decodesByByteOrderMark_data() {
 void TestOrderFileText::decodesByByteOrderMark() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QCOMPARE(orderfiletext::decode(bytes), text);
+    QCOMPARE(decodeText(bytes), text);
 }
 
 void TestOrderFileText::makesLineBreaksUniform_data() {

@@ -1,4 +1,4 @@
-#include "inbox/recordcutter.h"
+#include "core/inbox/recordcutter.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "platform/ansicodepage.h"
+#include "core/platform/ansicodepage.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "platform/inboxfilereader.h"
-#include "platform/rvxerror.h"
+#include "core/platform/inboxfilereader.h"
+#include "core/platform/rvxerror.h"
 
 #include "fakeclock.h"
 #include "testfolder.h"

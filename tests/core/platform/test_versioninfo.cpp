@@ -1,4 +1,4 @@
-#include "platform/versioninfo.h"
+#include "core/platform/versioninfo.h"
 
 #include <QTest>
 

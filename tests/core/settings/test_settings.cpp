@@ -1,4 +1,4 @@
-#include "settings/settings.h"
+#include "core/settings/settings.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -13,8 +13,7 @@ private slots:
     void changesAreSignalledOnce();
 };
 
-void TestSettings::firstStartHasTheDefaults_data()
-{
+void TestSettings::firstStartHasTheDefaults_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("on");
@@ -22,7 +21,9 @@ void TestSettings::firstStartHasTheDefaults_data()
     auto text = [](const char *name, const QString &value) {
         QTest::newRow(name) << QString::fromLatin1(name) << value << false;
     };
-    auto flag = [](const char *name, bool on) { QTest::newRow(name) << QString::fromLatin1(name) << QString() << on; };
+    auto flag = [](const char *name, bool on) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString() << on;
+    };
     text("xLoginServer", QString());
     text("xLoginDatabase", QString());
     text("xLoginSQL", QString());
@@ -49,8 +50,7 @@ void TestSettings::firstStartHasTheDefaults_data()
     text("RVX_Rolstoelbus", QStringLiteral("R"));
 }
 
-void TestSettings::firstStartHasTheDefaults()
-{
+void TestSettings::firstStartHasTheDefaults() {
     QFETCH(QString, name);
     QFETCH(QString, text);
     QFETCH(bool, on);
@@ -63,8 +63,7 @@ void TestSettings::firstStartHasTheDefaults()
         QCOMPARE(settings.text(*setting), text);
 }
 
-void TestSettings::namesRoundTrip()
-{
+void TestSettings::namesRoundTrip() {
     QCOMPARE(int(settingDefinitions().size()), 24);
     for (const SettingDefinition &d : settingDefinitions())
         QCOMPARE(settingByName(settingName(d.setting)), std::optional<Setting>(d.setting));
@@ -72,8 +71,7 @@ void TestSettings::namesRoundTrip()
     QVERIFY(!settingByName(u"FormVersion").has_value());
 }
 
-void TestSettings::changesAreSignalledOnce()
-{
+void TestSettings::changesAreSignalledOnce() {
     Settings settings;
     QSignalSpy spy(&settings, &Settings::changed);
     settings.setText(Setting::xRVXInkomend, QStringLiteral("/data/in"));

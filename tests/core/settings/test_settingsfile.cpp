@@ -1,6 +1,6 @@
-#include "platform/ansicodepage.h"
-#include "settings/settings.h"
-#include "settings/settingsfile.h"
+#include "core/platform/ansicodepage.h"
+#include "core/settings/settings.h"
+#include "core/settings/settingsfile.h"
 #include "testfolder.h"
 
 #include <QFile>

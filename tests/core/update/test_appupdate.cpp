@@ -1,10 +1,10 @@
+#include "core/platform/rvxerror.h"
+#include "core/update/appupdate.h"
+#include "core/update/programbackup.h"
+#include "core/update/updateconfig.h"
 #include "fakeoperator.h"
-#include "platform/rvxerror.h"
 #include "testfolder.h"
 #include "testhttpserver.h"
-#include "update/appupdate.h"
-#include "update/programbackup.h"
-#include "update/updateconfig.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "platform/paths.h"
+#include "core/platform/paths.h"
+#include "core/update/downloadprogress.h"
+#include "core/update/handover.h"
 #include "testfolder.h"
-#include "update/downloadprogress.h"
-#include "update/handover.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "platform/rvxerror.h"
+#include "core/platform/rvxerror.h"
+#include "core/update/filedigest.h"
+#include "core/update/updatemanifest.h"
 #include "testfolder.h"
-#include "update/filedigest.h"
-#include "update/updatemanifest.h"
 
 #include <QTest>
 

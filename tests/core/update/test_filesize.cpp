@@ -1,5 +1,5 @@
-#include "update/filesize.h"
-#include "update/remotefile.h"
+#include "core/update/filesize.h"
+#include "core/update/remotefile.h"
 
 #include <QTest>
 

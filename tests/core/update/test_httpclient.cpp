@@ -1,7 +1,7 @@
+#include "core/update/httpclient.h"
+#include "core/update/httperror.h"
 #include "testfolder.h"
 #include "testhttpserver.h"
-#include "update/httpclient.h"
-#include "update/httperror.h"
 
 #include <QBuffer>
 #include <QSignalSpy>

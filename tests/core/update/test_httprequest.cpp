@@ -1,5 +1,5 @@
-#include "update/httperror.h"
-#include "update/httprequest.h"
+#include "core/update/httperror.h"
+#include "core/update/httprequest.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "update/httpresponse.h"
+#include "core/update/httpresponse.h"
 
 #include <QRandomGenerator>
 #include <QTest>

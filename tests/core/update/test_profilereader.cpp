@@ -1,5 +1,6 @@
-#include "update/profilereader.h"
-#include "update/updatemanifest.h"
+#include "core/platform/textdecoding.h"
+#include "core/update/profilereader.h"
+#include "core/update/updatemanifest.h"
 
 #include <QTest>
 
@@ -81,7 +82,7 @@ void TestProfileReader::fileText_data() {
 void TestProfileReader::fileText() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QCOMPARE(decodeTextFile(bytes), text);
+    QCOMPARE(decodeText(bytes), text);
 }
 
 QTEST_GUILESS_MAIN(TestProfileReader)

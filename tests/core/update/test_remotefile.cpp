@@ -1,6 +1,6 @@
+#include "core/update/httpclient.h"
+#include "core/update/remotefile.h"
 #include "testhttpserver.h"
-#include "update/httpclient.h"
-#include "update/remotefile.h"
 
 #include <QTest>
 

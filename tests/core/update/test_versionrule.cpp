@@ -1,5 +1,5 @@
-#include "update/programsection.h"
-#include "update/versionrule.h"
+#include "core/update/programsection.h"
+#include "core/update/versionrule.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
+#include "gui/update/updaterhandover.h"
 #include "testfolder.h"
-#include "update/updaterhandover.h"
 
 #include <QApplication>
 #include <QDialog>

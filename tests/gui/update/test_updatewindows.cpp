@@ -1,13 +1,13 @@
+#include "core/log/activitylog.h"
+#include "core/settings/settings.h"
+#include "core/update/appupdate.h"
+#include "core/update/downloadprogress.h"
 #include "downloadfixture.h"
-#include "inbox/activitylog.h"
-#include "settings/settings.h"
+#include "gui/update/updatecommand.h"
+#include "gui/update/updatedownloadbox.h"
+#include "gui/update/updatenotifybox.h"
+#include "gui/update/windowupdatenotifier.h"
 #include "testhttpserver.h"
-#include "update/appupdate.h"
-#include "update/downloadprogress.h"
-#include "update/updatecommand.h"
-#include "update/updatedownloadbox.h"
-#include "update/updatenotifybox.h"
-#include "update/windowupdatenotifier.h"
 
 #include <QApplication>
 #include <QDesktopServices>

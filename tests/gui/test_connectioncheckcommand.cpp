@@ -1,8 +1,8 @@
-#include "database/adoconnection.h"
-#include "database/databasetest.h"
+#include "core/database/adoconnection.h"
+#include "core/log/activitylog.h"
 #include "fakeclock.h"
 #include "fakeoperator.h"
-#include "inbox/activitylog.h"
+#include "gui/connectioncheckcommand.h"
 #include "testdatabase.h"
 
 #include <QTest>
@@ -13,7 +13,7 @@ const QString success = QStringLiteral("info: Vorta Dravel SQL werd database met
 
 } // namespace
 
-class TestDatabaseTest : public QObject {
+class TestConnectionCheckCommand : public QObject {
     Q_OBJECT
 
 private slots:
@@ -32,19 +32,19 @@ private:
     FakeOperator operatorPort;
 };
 
-void TestDatabaseTest::init() {
+void TestConnectionCheckCommand::init() {
     RVX_START_BACKEND(f);
     clock = std::make_unique<FakeClock>();
     log = std::make_unique<ActivityLog>(f->settings, *clock, f->folders);
     operatorPort = FakeOperator();
 }
 
-void TestDatabaseTest::cleanup() {
+void TestConnectionCheckCommand::cleanup() {
     log.reset();
     f.reset();
 }
 
-void TestDatabaseTest::reportsSuccessAndDisconnects() {
+void TestConnectionCheckCommand::reportsSuccessAndDisconnects() {
     log->append(QStringLiteral(" - order: 1"));
     Button3Click(f->connection, operatorPort, *log);
     QCOMPARE(operatorPort.shown, QStringList{success});
@@ -53,7 +53,7 @@ void TestDatabaseTest::reportsSuccessAndDisconnects() {
     QCOMPARE(log->lines().size(), 1);
 }
 
-void TestDatabaseTest::whenConnectedKeepsTheOldLoginAndStillDisconnects() {
+void TestConnectionCheckCommand::whenConnectedKeepsTheOldLoginAndStillDisconnects() {
     RVX_TRY(f->connection.open());
     const QString before = f->connection.connectionText();
     f->settings.setText(Setting::xLoginServer, QStringLiteral("sqlite:/bestaat/niet/ritten.db"));
@@ -63,7 +63,7 @@ void TestDatabaseTest::whenConnectedKeepsTheOldLoginAndStillDisconnects() {
     QVERIFY(!f->connection.connected());
 }
 
-void TestDatabaseTest::failureLeavesOnlyItsMessageInTheLog() {
+void TestConnectionCheckCommand::failureLeavesOnlyItsMessageInTheLog() {
     QFETCH_GLOBAL(TestDatabase::Kind, backend);
     if (backend == TestDatabase::Kind::Postgres)
         f->settings.setText(Setting::xPaswoordSQL, QStringLiteral("fout"));
@@ -83,5 +83,5 @@ void TestDatabaseTest::failureLeavesOnlyItsMessageInTheLog() {
     QVERIFY(!f->connection.connected());
 }
 
-QTEST_GUILESS_MAIN(TestDatabaseTest)
-#include "test_databasetest.moc"
+QTEST_GUILESS_MAIN(TestConnectionCheckCommand)
+#include "test_connectioncheckcommand.moc"

@@ -1,9 +1,9 @@
-#include "databasetest.h"
+#include "gui/connectioncheckcommand.h"
 
-#include "adoconnection.h"
-#include "inbox/activitylog.h"
-#include "platform/operatorport.h"
-#include "platform/rvxerror.h"
+#include "core/database/adoconnection.h"
+#include "core/log/activitylog.h"
+#include "core/platform/operatorport.h"
+#include "core/platform/rvxerror.h"
 
 void Button3Click(AdoConnection &connection, OperatorPort &operatorPort, ActivityLog &log) {
     try {
@@ -12,7 +12,6 @@ void Button3Click(AdoConnection &connection, OperatorPort &operatorPort, Activit
                                      QStringLiteral("Database koppeling"));
         connection.close();
     } catch (const RvxError &error) {
-        log.setLines({error.message()});
         log.ApplicationEvents1Exception(error.message());
     }
 }

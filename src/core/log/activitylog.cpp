@@ -1,10 +1,10 @@
-#include "activitylog.h"
+#include "core/log/activitylog.h"
 
-#include "platform/ansicodepage.h"
-#include "platform/atomicfile.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
-#include "settings/settings.h"
+#include "core/platform/ansicodepage.h"
+#include "core/platform/atomicfile.h"
+#include "core/platform/clock.h"
+#include "core/platform/paths.h"
+#include "core/settings/settings.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
+#include "core/platform/rvxerror.h"
+#include "core/update/downloadprogress.h"
+#include "core/update/updatedownload.h"
 #include "downloadfixture.h"
-#include "platform/rvxerror.h"
 #include "testhttpserver.h"
-#include "update/downloadprogress.h"
-#include "update/updatedownload.h"
 
 #include <QSignalSpy>
 #include <QTest>

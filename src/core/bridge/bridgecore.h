@@ -1,10 +1,10 @@
 #pragma once
 
-#include "inbox/activitylog.h"
-#include "inbox/inboxpoller.h"
-#include "platform/paths.h"
-#include "settings/settings.h"
-#include "settings/settingsfile.h"
+#include "core/inbox/inboxpoller.h"
+#include "core/log/activitylog.h"
+#include "core/platform/paths.h"
+#include "core/settings/settings.h"
+#include "core/settings/settingsfile.h"
 
 class Clock;
 class OperatorPort;

@@ -1,4 +1,4 @@
-#include "bridgecore.h"
+#include "core/bridge/bridgecore.h"
 
 BridgeCore::BridgeCore(const QString &programFolder, const Clock &clock, OperatorPort &operatorPort,
                        OrderHandler &orders)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/paths.h"
-#include "update/appupdate.h"
-#include "update/httpclient.h"
+#include "core/platform/paths.h"
+#include "core/update/appupdate.h"
+#include "core/update/httpclient.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/update/appupdate.h"
+#include "core/update/updatedownload.h"
 #include "fakeclock.h"
 #include "fakeoperator.h"
 #include "testfolder.h"
-#include "update/appupdate.h"
-#include "update/updatedownload.h"
 
 // A program folder with its "TempDownloads", the operator, the clock, and the hand-overs asked for.
 class DownloadFixture {

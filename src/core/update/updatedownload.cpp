@@ -1,12 +1,12 @@
-#include "updatedownload.h"
+#include "core/update/updatedownload.h"
 
-#include "platform/clock.h"
-#include "platform/operatorport.h"
-#include "update/downloadprogress.h"
-#include "update/filedigest.h"
-#include "update/handover.h"
-#include "update/httperror.h"
-#include "update/remotefile.h"
+#include "core/platform/clock.h"
+#include "core/platform/operatorport.h"
+#include "core/update/downloadprogress.h"
+#include "core/update/filedigest.h"
+#include "core/update/handover.h"
+#include "core/update/httperror.h"
+#include "core/update/remotefile.h"
 
 #include <QDir>
 #include <QFile>
