@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  build-essential cmake ninja-build pkg-config clang clang-format
+  build-essential cmake ninja-build pkg-config ccache clang clang-format
   # Qt 6: core, network, widgets, sql with the SQLite and ODBC drivers, test
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc
   # database access: unixODBC, FreeTDS for SQL Server, psqlODBC for the test server
