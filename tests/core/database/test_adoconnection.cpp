@@ -1,6 +1,7 @@
 #include "core/database/adoconnection.h"
 #include "core/database/lookupquery.h"
 #include "core/database/ridequery.h"
+#include "core/database/sqlitefile.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
 #include "core/settings/settings.h"
@@ -9,6 +10,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTest>
 
@@ -91,6 +94,8 @@ class TestAdoConnection : public QObject {
 private slots:
     void connectionTextIsBuiltAtEveryConnect();
     void newSqliteFileGetsTheSchemaAndWriteAheadLog();
+    void bookingsFollowTheConfiguredSqliteFile_data();
+    void bookingsFollowTheConfiguredSqliteFile();
     void failedConnectStaysClosedAndTriesAgain();
     void odbcValuesWithSemicolonsAndBracesLogIn();
     void sqlServerWithNothingListeningFailsCleanly();
@@ -142,6 +147,63 @@ void TestAdoConnection::newSqliteFileGetsTheSchemaAndWriteAheadLog() {
                                 AdoConnection::Access::Read));
     QVERIFY(stamp.next());
     QVERIFY(!stamp.value(0).toString().isEmpty()); // the journal's time defaults to now
+}
+
+namespace {
+
+// The temporary keys stored in an SQLite file, read on a connection of their own.
+QStringList storedKeys(const QString &path) {
+    QStringList keys;
+    const QString name = QStringLiteral("rvx-test-keys");
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(path);
+        QSqlQuery query(database);
+        if (database.open() && query.exec(QStringLiteral("SELECT pla_temp FROM planning ORDER BY pla_id"))) {
+            while (query.next())
+                keys.append(query.value(0).toString());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return keys;
+}
+
+} // namespace
+
+void TestAdoConnection::bookingsFollowTheConfiguredSqliteFile_data() {
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QStringList>("keysAfter");
+    QTest::newRow("deleted: a new file is made") << false << QStringList{QStringLiteral("P2")};
+    QTest::newRow("replaced by another database")
+        << true << QStringList{QStringLiteral("OTHER"), QStringLiteral("P2")};
+}
+
+void TestAdoConnection::bookingsFollowTheConfiguredSqliteFile() {
+    QFETCH(bool, replaced);
+    QFETCH(QStringList, keysAfter);
+    Standalone s(QStringLiteral("sqlite:ritten.db"));
+    auto &[folder, settings, folders, ado] = s;
+    RideQuery rit(ado);
+    LookupQuery lookup(ado);
+    const QString path = folder.path(QStringLiteral("ritten.db"));
+    RVX_TRY(bookRide(rit, lookup, QStringLiteral("P1")));
+
+    // Done the way people do it: the database file alone, its companions left where they are.
+    QVERIFY(QFile::remove(path));
+    if (replaced) {
+        const QString other = folder.path(QStringLiteral("other.db"));
+        RVX_TRY(sqlitefile::createIfMissing(other));
+        Standalone writer(QStringLiteral("sqlite:") + other);
+        RVX_TRY(writer.ado.execute(QStringLiteral("INSERT INTO planning (pla_temp) VALUES ('OTHER')"), {},
+                                   AdoConnection::Access::Write));
+        writer.ado.close();
+        QVERIFY(QFile::rename(other, path));
+    }
+    RVX_TRY(bookRide(rit, lookup, QStringLiteral("P2")));
+
+    QCOMPARE(lookup.recordCount(), 1);
+    ado.close();
+    QCOMPARE(storedKeys(path), keysAfter);
 }
 
 void TestAdoConnection::failedConnectStaysClosedAndTriesAgain() {

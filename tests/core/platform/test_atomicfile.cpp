@@ -45,17 +45,12 @@ void TestAtomicFile::writesOrReplacesTheWholeFile() {
 
 void TestAtomicFile::failureLeavesTheFolderAsItWas_data() {
     QTest::addColumn<QString>("target");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("folder missing") << "missing/f.xml"
-                                    << "niet aanmaken";
-    // The temporary file can be made, the rename over a folder cannot.
-    QTest::newRow("name taken by a folder") << "taken"
-                                            << "niet schrijven";
+    QTest::newRow("folder missing") << "missing/f.xml";
+    QTest::newRow("name taken by a folder") << "taken";
 }
 
 void TestAtomicFile::failureLeavesTheFolderAsItWas() {
     QFETCH(QString, target);
-    QFETCH(QString, expected);
     TestFolder folder;
     folder.mkdir(QStringLiteral("taken"));
     folder.write(QStringLiteral("other.xml"), "kept");
@@ -64,7 +59,7 @@ void TestAtomicFile::failureLeavesTheFolderAsItWas() {
         writeFileAtomically(folder.path(target), "content");
         QFAIL("the write was reported as done");
     } catch (const RvxError &error) {
-        QVERIFY2(error.message().startsWith(u"Kan bestand ") && error.message().contains(expected),
+        QVERIFY2(error.message().startsWith(u"Kan bestand ") && error.message().contains(u"niet aanmaken"),
                  qPrintable(error.message()));
     }
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <cerrno>
@@ -146,17 +145,19 @@ void TestFullDisk::nothingIsLostOrHalfWritten() {
     FullDisk disk(path);
     if (!disk.problem().isEmpty())
         QSKIP(qPrintable(disk.problem()));
-    const QByteArray earlier = writer == Writer::SettingsFile
-                                   ? QByteArray("<?xml version=\"1.0\"?>\r\n<Configuration>\r\n  <Hoofdscherm>\r\n"
-                                                "    <RVX_Controle_Checked>TRUE</RVX_Controle_Checked>\r\n"
-                                                "  </Hoofdscherm>\r\n</Configuration>\r\n")
-                                   : QByteArray("what was written before");
+    const QByteArray earlier =
+        writer == Writer::SettingsFile
+            ? QByteArray("<?xml version=\"1.0\"?>\r\n<Configuration>\r\n  <Hoofdscherm>\r\n"
+                         "    <RVX_Controle_Checked>TRUE</RVX_Controle_Checked>\r\n"
+                         "  </Hoofdscherm>\r\n</Configuration>\r\n")
+            : QByteArray("what was written before");
     core.folder.write(folder + QLatin1Char('/') + earlierFile, earlier);
     disk.fill();
 
     const QString failure = runWriter(writer, core, path);
 
-    QVERIFY2(failure.contains(QRegularExpression(QStringLiteral("No space left on device|niet (aanmaken|schrijven|opslaan)"))),
+    QVERIFY2(failure.contains(QRegularExpression(
+                 QStringLiteral("No space left on device|niet (aanmaken|schrijven|opslaan)"))),
              qPrintable(failure));
     QCOMPARE(disk.contents(), disk.before());
 }
@@ -166,8 +167,8 @@ QString TestFullDisk::runWriter(Writer writer, CoreFixture &core, const QString 
     case Writer::Acknowledgement:
     case Writer::AcknowledgementBackup:
         try {
-            booking::Acknowledgement(core.settings, core.clock, core.folders).write(QStringLiteral("7"),
-                                                                                    QStringLiteral("1"));
+            booking::Acknowledgement(core.settings, core.clock, core.folders)
+                .write(QStringLiteral("7"), QStringLiteral("1"));
         } catch (const RvxError &error) {
             return error.message();
         }
@@ -190,7 +191,8 @@ QString TestFullDisk::runWriter(Writer writer, CoreFixture &core, const QString 
         core.settings.setText(Setting::RVX_FILTER, QStringLiteral("changed"));
         file.SaveSettings(core.settings, placement);
         // At program end nobody is left to tell but the program's error output.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Kan bestand .*DravelRVX.xml")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Kan bestand .*DravelRVX.xml")));
         file.FlushSettingsFile();
         return QStringLiteral("niet schrijven");
     }
@@ -211,11 +213,14 @@ QString TestFullDisk::runWriter(Writer writer, CoreFixture &core, const QString 
         UpdateDownloadContext context = download.context();
         context.folders = core.folders;
         UpdateDownload run(offerOf(server.url(QStringLiteral("/setup.exe"))), context);
-        QSignalSpy status(&run, &UpdateDownload::statusChanged);
-        run.run();
-        if (!download.handedOver.isEmpty())
-            return QStringLiteral("a partial download was handed over");
-        return status.isEmpty() ? QString() : status.constLast().constFirst().toString();
+        try {
+            run.run();
+        } catch (const RvxError &error) {
+            if (!download.handedOver.isEmpty())
+                return QStringLiteral("a partial download was handed over");
+            return error.message();
+        }
+        return {};
     }
     }
     return {};
