@@ -26,7 +26,8 @@ public:
     // opened counts as not connected: the connection is made anew to the file now at the configured path
     // (a new one from the schema when it is missing), so that no ride goes into a file nobody reads.
     // Throws RvxError with the database's message; the connection then stays closed and the next
-    // operation tries again.
+    // operation tries again. While another program still reads the replaced file, the connection stays on
+    // it and every operation fails with a message until the old file can be let go.
     void open();
     void close();
     bool connected() const { return database_.isOpen(); }

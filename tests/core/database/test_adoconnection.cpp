@@ -96,6 +96,7 @@ private slots:
     void newSqliteFileGetsTheSchemaAndWriteAheadLog();
     void bookingsFollowTheConfiguredSqliteFile_data();
     void bookingsFollowTheConfiguredSqliteFile();
+    void oldFileStillReadElsewhereHoldsTheBookingsBack();
     void failedConnectStaysClosedAndTriesAgain();
     void odbcValuesWithSemicolonsAndBracesLogIn();
     void sqlServerWithNothingListeningFailsCleanly();
@@ -204,6 +205,40 @@ void TestAdoConnection::bookingsFollowTheConfiguredSqliteFile() {
     QCOMPARE(lookup.recordCount(), 1);
     ado.close();
     QCOMPARE(storedKeys(path), keysAfter);
+}
+
+// Letting the old file go would leave its write-ahead log for the new database to take as its own.
+void TestAdoConnection::oldFileStillReadElsewhereHoldsTheBookingsBack() {
+    Standalone s(QStringLiteral("sqlite:ritten.db"));
+    auto &[folder, settings, folders, ado] = s;
+    RideQuery rit(ado);
+    LookupQuery lookup(ado);
+    const QString path = folder.path(QStringLiteral("ritten.db"));
+    RVX_TRY(bookRide(rit, lookup, QStringLiteral("P1")));
+    const QString readerName = QStringLiteral("rvx-test-reader");
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), readerName);
+        reader.setDatabaseName(path);
+        QVERIFY(reader.open());
+        QSqlQuery reading(reader);
+        QVERIFY(reading.exec(QStringLiteral("BEGIN")));
+        QVERIFY(reading.exec(QStringLiteral("SELECT count(*) FROM planning")) && reading.next());
+        QVERIFY(QFile::remove(path));
+
+        const QString refused = errorOf([&] { bookRide(rit, lookup, QStringLiteral("P2")); });
+        QVERIFY2(refused.startsWith(QStringLiteral("Het databasebestand ")) &&
+                     refused.contains(QStringLiteral("gebruikt het oude bestand nog")),
+                 qPrintable(refused));
+        QVERIFY(!QFile::exists(path));
+
+        QVERIFY(reading.exec(QStringLiteral("COMMIT")));
+        reading.finish();
+        reader.close();
+    }
+    QSqlDatabase::removeDatabase(readerName);
+    RVX_TRY(bookRide(rit, lookup, QStringLiteral("P3")));
+    ado.close();
+    QCOMPARE(storedKeys(path), QStringList{QStringLiteral("P3")});
 }
 
 void TestAdoConnection::failedConnectStaysClosedAndTriesAgain() {
