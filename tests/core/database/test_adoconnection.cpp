@@ -15,6 +15,9 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <memory>
+#include <tuple>
+
 namespace {
 
 QString errorOf(const std::function<void()> &action) {
@@ -169,6 +172,21 @@ QStringList storedKeys(const QString &path) {
     return keys;
 }
 
+// A connection to "ritten.db" that has booked the ride "P1".
+struct BookedSqliteFile : Standalone {
+    BookedSqliteFile()
+        : Standalone(QStringLiteral("sqlite:ritten.db"))
+        , rit(ado)
+        , lookup(ado)
+        , path(folder.path(QStringLiteral("ritten.db"))) {
+        bookRide(rit, lookup, QStringLiteral("P1"));
+    }
+
+    RideQuery rit;
+    LookupQuery lookup;
+    QString path;
+};
+
 } // namespace
 
 void TestAdoConnection::bookingsFollowTheConfiguredSqliteFile_data() {
@@ -182,12 +200,9 @@ void TestAdoConnection::bookingsFollowTheConfiguredSqliteFile_data() {
 void TestAdoConnection::bookingsFollowTheConfiguredSqliteFile() {
     QFETCH(bool, replaced);
     QFETCH(QStringList, keysAfter);
-    Standalone s(QStringLiteral("sqlite:ritten.db"));
-    auto &[folder, settings, folders, ado] = s;
-    RideQuery rit(ado);
-    LookupQuery lookup(ado);
-    const QString path = folder.path(QStringLiteral("ritten.db"));
-    RVX_TRY(bookRide(rit, lookup, QStringLiteral("P1")));
+    std::unique_ptr<BookedSqliteFile> s;
+    RVX_TRY(s = std::make_unique<BookedSqliteFile>());
+    auto [folder, ado, rit, lookup, path] = std::tie(s->folder, s->ado, s->rit, s->lookup, s->path);
 
     // Done the way people do it: the database file alone, its companions left where they are.
     QVERIFY(QFile::remove(path));
@@ -209,12 +224,9 @@ void TestAdoConnection::bookingsFollowTheConfiguredSqliteFile() {
 
 // Letting the old file go would leave its write-ahead log for the new database to take as its own.
 void TestAdoConnection::oldFileStillReadElsewhereHoldsTheBookingsBack() {
-    Standalone s(QStringLiteral("sqlite:ritten.db"));
-    auto &[folder, settings, folders, ado] = s;
-    RideQuery rit(ado);
-    LookupQuery lookup(ado);
-    const QString path = folder.path(QStringLiteral("ritten.db"));
-    RVX_TRY(bookRide(rit, lookup, QStringLiteral("P1")));
+    std::unique_ptr<BookedSqliteFile> s;
+    RVX_TRY(s = std::make_unique<BookedSqliteFile>());
+    auto [ado, rit, lookup, path] = std::tie(s->ado, s->rit, s->lookup, s->path);
     const QString readerName = QStringLiteral("rvx-test-reader");
     {
         QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), readerName);
