@@ -4,7 +4,9 @@
 #include "core/booking/orderblocks.h"
 #include "core/booking/ridedefaults.h"
 #include "core/booking/ridefilling.h"
+#include "core/booking/storedride.h"
 #include "core/booking/tagreader.h"
+#include "core/booking/temporarykey.h"
 #include "core/database/dispatchdatabase.h"
 #include "core/log/activitylog.h"
 #include "core/platform/rvxerror.h"
@@ -27,6 +29,8 @@ RideBooking::RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase 
     , journal_(settings, database.ADOCommand, log) {
     database_.RIT.setAfterInsert(
         [this, &clock](RideQuery &rit) { RITAfterInsert(rit, settings_, clock, keys_); });
+    keys_.setStoredCheck(
+        [this](const QString &key) { return temporaryKeyStored(database_.ADOZoekLaatste, key); });
 }
 
 bool RideBooking::VerwerkRit(const QStringList &record, QString &huidigeOrderId) {
@@ -67,12 +71,8 @@ bool RideBooking::book(const QStringList &record, const QString &orderIdentifier
 
 // Finds the stored row again by its temporary key and writes its journal row.
 void RideBooking::store(const QString &temporaryKey, const QString &orderIdentifier) {
-    LookupQuery &lookup = database_.ADOZoekLaatste;
-    lookup.close();
-    lookup.setSql(QStringLiteral("select pla_id from planning where pla_temp=?"));
-    lookup.open({temporaryKey});
-    if (lookup.recordCount() > 0)
-        journal_.LogTransactie(0, lookup.integer(u"pla_id"), 0, 0, 91, orderIdentifier);
+    if (const std::optional<qint32> ride = storedRideId(database_.ADOZoekLaatste, temporaryKey))
+        journal_.LogTransactie(0, *ride, 0, 0, 91, orderIdentifier);
 }
 
 void RideBooking::AckNackXML(const QString &orderId, const QString &code) {

@@ -16,6 +16,10 @@ TemporaryKeys::TemporaryKeys(const Clock &clock, RandomSource &random, Pause pau
     , random_(random)
     , pause_(pause ? std::move(pause) : Pause([](int ms) { QThread::msleep(ulong(ms)); })) {}
 
+void TemporaryKeys::setStoredCheck(StoredCheck stored) {
+    stored_ = std::move(stored);
+}
+
 QString TemporaryKeys::stampOf(const QDateTime &at) const {
     return QLatin1Char('P') + at.toString(QStringLiteral("yyyyMMddhhmmss")) +
            QString::number(at.date().month()) + QString::number(at.time().second());
@@ -34,17 +38,27 @@ QString TemporaryKeys::unique() {
             takenThisSecond_.clear();
         }
         if (takenThisSecond_.size() < keysPerSecond) {
-            int number = random_.below1000();
-            // Drawing again keeps the numbers random; after a few misses in a crowded second, the next
-            // free number is taken so that the search always ends.
-            for (int tries = 0; takenThisSecond_.contains(number) && tries < 16; ++tries)
-                number = random_.below1000();
-            while (takenThisSecond_.contains(number))
-                number = (number + 1) % keysPerSecond;
+            const int number = freeNumber();
             takenThisSecond_.insert(number);
-            return stamp + QString::number(number);
+            const QString key = stamp + QString::number(number);
+            // A key stored before (by an earlier run, or by another bridge on the same database) would
+            // make the look-up after the post find two rides.
+            if (!stored_ || !stored_(key))
+                return key;
+            continue;
         }
         // Every number of this second is taken: wait until the clock shows the next one.
         pause_(qMax(1, 1000 - now.time().msec()));
     }
+}
+
+int TemporaryKeys::freeNumber() {
+    int number = random_.below1000();
+    // Drawing again keeps the numbers random; after a few misses in a crowded second, the next free number
+    // is taken so that the search always ends.
+    for (int tries = 0; takenThisSecond_.contains(number) && tries < 16; ++tries)
+        number = random_.below1000();
+    while (takenThisSecond_.contains(number))
+        number = (number + 1) % keysPerSecond;
+    return number;
 }

@@ -38,8 +38,11 @@ void AdoConnection::ADOBeforeConnect() {
 }
 
 void AdoConnection::open() {
-    if (connected())
-        return;
+    if (connected()) {
+        if (!databaseFileReplaced())
+            return;
+        leaveReplacedFile();
+    }
     ADOBeforeConnect();
     close();
     const bool usesOdbc = !login_.server.startsWith(QLatin1StringView("sqlite:"), Qt::CaseInsensitive);
@@ -61,7 +64,18 @@ void AdoConnection::open() {
             close();
             throw;
         }
+        openedFile_ = sqlitefile::identityOf(plan_.databaseName);
     }
+}
+
+// Asked before every statement: one stat() of the path, which costs nothing beside the statement.
+bool AdoConnection::databaseFileReplaced() const {
+    return plan_.kind == BackendKind::Sqlite && sqlitefile::identityOf(plan_.databaseName) != openedFile_;
+}
+
+void AdoConnection::leaveReplacedFile() {
+    sqlitefile::emptyWriteAheadLog(database_, plan_.databaseName);
+    close();
 }
 
 void AdoConnection::close() {
@@ -70,6 +84,7 @@ void AdoConnection::close() {
     database_.close();
     database_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
+    openedFile_.reset();
 }
 
 QSqlQuery AdoConnection::execute(const QString &sql, const QVariantList &values, Access access) {

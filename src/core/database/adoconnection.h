@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/backendplan.h"
+#include "core/database/sqlitefile.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -21,8 +22,12 @@ public:
     AdoConnection(const AdoConnection &) = delete;
     AdoConnection &operator=(const AdoConnection &) = delete;
 
-    // Connects unless connected. Throws RvxError with the database's message; the connection then stays
-    // closed and the next operation tries again.
+    // Connects unless connected. An embedded database whose file was deleted or replaced since it was
+    // opened counts as not connected: the connection is made anew to the file now at the configured path
+    // (a new one from the schema when it is missing), so that no ride goes into a file nobody reads.
+    // Throws RvxError with the database's message; the connection then stays closed and the next
+    // operation tries again. While another program still reads the replaced file, the connection stays on
+    // it and every operation fails with a message until the old file can be let go.
     void open();
     void close();
     bool connected() const { return database_.isOpen(); }
@@ -45,6 +50,8 @@ public:
 
 private:
     bool tryExecute(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    bool databaseFileReplaced() const;
+    void leaveReplacedFile();
 
     const Settings &settings_;
     const ProgramFolders &folders_;
@@ -53,4 +60,5 @@ private:
     QString connectionText_;
     LoginValues login_;
     BackendPlan plan_;
+    std::optional<sqlitefile::Identity> openedFile_;
 };

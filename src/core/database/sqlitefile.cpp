@@ -10,6 +10,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sys/stat.h>
+
 namespace sqlitefile {
 namespace {
 
@@ -64,6 +66,25 @@ void applyDurability(QSqlDatabase &database) {
         if (!query.exec(pragma))
             throw RvxError(query.lastError().text());
     }
+}
+
+std::optional<Identity> identityOf(const QString &path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return Identity{status.st_dev, status.st_ino};
+}
+
+void emptyWriteAheadLog(QSqlDatabase &database, const QString &path) {
+    QSqlQuery query(database);
+    // The first column is 1 when a reader kept the checkpoint from finishing.
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !query.next() ||
+        query.value(0).toInt() != 0)
+        throw RvxError(
+            QStringLiteral("Het databasebestand %1 is vervangen of verwijderd, maar een ander programma "
+                           "gebruikt het oude bestand nog. Sluit dat programma; de bridge probeert "
+                           "het opnieuw.")
+                .arg(path));
 }
 
 } // namespace sqlitefile

@@ -1,11 +1,41 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
+#include <QSaveFile>
 #include <QString>
 
-// Writes a file whole or not at all: a temporary file beside it, renamed over the target once
-// everything is on disk. An existing file of that name is replaced. Throws RvxError on failure,
-// leaving any earlier file untouched.
+// The one way the bridge writes a file: whole or not at all, and on disk before it counts as written.
+// The bytes go to a temporary file beside the target, which is synced and then renamed over the target;
+// the folder is synced so that the new name survives a power cut too. Every step is checked: a failed
+// write, flush, sync or rename throws RvxError with a Dutch message and leaves any earlier file of that
+// name untouched. A file that is not committed is discarded when the writer ends.
+class AtomicFile {
+public:
+    // Opens the temporary file at once; throws RvxError when it cannot be made. `permissions`, when given,
+    // are set on the new file before any byte is written (for files that hold a password).
+    explicit AtomicFile(const QString &path, QFileDevice::Permissions permissions = {});
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+
+    // Throws RvxError unless every byte was taken.
+    void write(const QByteArray &bytes);
+    // For writers that stream into a device: unbuffered, so that write() reports a full disk at once
+    // (-1) instead of losing the bytes in a buffer. Call commit() afterwards all the same.
+    QIODevice &device() { return file_; }
+    // Flush, sync, rename, sync the folder. Throws RvxError; the target then stays as it was.
+    void commit();
+
+    const QString &path() const { return path_; }
+
+private:
+    [[noreturn]] void fail(const QString &reason);
+
+    QString path_;
+    QSaveFile file_;
+};
+
+// Writes `content` as the whole file at `path` through AtomicFile. Throws RvxError.
 void writeFileAtomically(const QString &path, const QByteArray &content);
 
 // The same, creating the file with owner-only permissions (for files that hold a password).

@@ -217,8 +217,10 @@ void SettingsFile::FlushSettingsFile() {
         if (!QDir().mkpath(folder))
             throw RvxError(QStringLiteral("Kan map %1 niet aanmaken").arg(QDir::toNativeSeparators(folder)));
         writePrivateFileAtomically(path_, writeSettingsXml(document_->xml));
-    } catch (const RvxError &) {
-        // Nothing to tell at program end: the changes of this run are lost, the previous file stays.
+    } catch (const RvxError &error) {
+        // The window is gone by now, so only the program's error output can tell: the changes of this run
+        // are lost, and the previous file stays as it was.
+        qWarning("%s", qPrintable(error.message()));
     }
 }
 

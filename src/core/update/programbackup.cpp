@@ -1,11 +1,12 @@
 #include "core/update/programbackup.h"
 
+#include "core/platform/atomicfile.h"
 #include "core/platform/paths.h"
+#include "core/platform/rvxerror.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 bool backUpProgramFile(const QString &executablePath) {
     const QFileInfo executable(executablePath);
@@ -13,17 +14,21 @@ bool backUpProgramFile(const QString &executablePath) {
     if (!QDir().mkpath(folder))
         return false;
     QFile source(executablePath);
-    QSaveFile copy(joinPath(folder, executable.fileName()));
-    if (!source.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly))
+    if (!source.open(QIODevice::ReadOnly))
         return false;
-    copy.setPermissions(source.permissions());
-    constexpr qint64 blockSize = 256 * 1024;
-    while (!source.atEnd()) {
-        const QByteArray block = source.read(blockSize);
-        if (block.isEmpty() || copy.write(block) != block.size()) {
-            copy.cancelWriting();
-            return false;
+    try {
+        AtomicFile copy(joinPath(folder, executable.fileName()), source.permissions());
+        constexpr qint64 blockSize = 256 * 1024;
+        while (!source.atEnd()) {
+            const QByteArray block = source.read(blockSize);
+            if (block.isEmpty())
+                return false;
+            copy.write(block);
         }
+        copy.commit();
+    } catch (const RvxError &) {
+        // The copy is a courtesy before an update check, which runs whether or not it could be made.
+        return false;
     }
-    return copy.commit();
+    return true;
 }

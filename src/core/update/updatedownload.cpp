@@ -1,5 +1,6 @@
 #include "core/update/updatedownload.h"
 
+#include "core/platform/atomicfile.h"
 #include "core/platform/clock.h"
 #include "core/platform/operatorport.h"
 #include "core/update/downloadprogress.h"
@@ -8,9 +9,7 @@
 #include "core/update/httperror.h"
 #include "core/update/remotefile.h"
 
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -21,13 +20,10 @@ int clampToInt(qint64 value) {
     return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
 }
 
-RvxError cannotCreate(const QString &target, const QString &url, const QString &reason) {
-    if (target.isEmpty())
-        return RvxError(QStringLiteral("Kan het downloadbestand \"%1\" niet aanmaken: de map TempDownloads "
-                                       "ontbreekt of de naam is geen geldige bestandsnaam.")
-                            .arg(fileNameFromUrl(url)));
-    return RvxError(QStringLiteral("Kan het downloadbestand \"%1\" niet aanmaken: %2")
-                        .arg(QDir::toNativeSeparators(target), reason));
+RvxError cannotName(const QString &url) {
+    return RvxError(QStringLiteral("Kan het downloadbestand \"%1\" niet aanmaken: de map TempDownloads "
+                                   "ontbreekt of de naam is geen geldige bestandsnaam.")
+                        .arg(fileNameFromUrl(url)));
 }
 
 } // namespace
@@ -53,9 +49,9 @@ void UpdateDownload::run() {
     const QString target = downloadTargetPath(context_.folders, url);
     // The bytes go to a temporary file beside the target, which gets the target's name only when the
     // whole build has arrived; every other way out discards it.
-    QSaveFile file(target);
-    if (target.isEmpty() || !file.open(QIODevice::WriteOnly))
-        throw cannotCreate(target, url, file.errorString());
+    if (target.isEmpty())
+        throw cannotName(url);
+    AtomicFile file(target);
     client_.setUrl(url);
 
     emit fileNameChanged(fileNameFromUrl(url));
@@ -71,7 +67,7 @@ void UpdateDownload::run() {
 
     if (!transfer(file))
         return;
-    commit(file);
+    file.commit();
     if (!fileMatchesManifest(target, offer_.hashType, offer_.manifest)) {
         context_.operatorPort.showError(QStringLiteral("De download is beschadigd."));
         QFile::remove(target);
@@ -81,7 +77,7 @@ void UpdateDownload::run() {
     context_.handOver(target);
 }
 
-bool UpdateDownload::transfer(QSaveFile &file) {
+bool UpdateDownload::transfer(AtomicFile &file) {
     bool succeeded = receive(file);
     if (cancelled_)
         succeeded = false;
@@ -91,7 +87,7 @@ bool UpdateDownload::transfer(QSaveFile &file) {
     return succeeded;
 }
 
-bool UpdateDownload::receive(QSaveFile &file) {
+bool UpdateDownload::receive(AtomicFile &file) {
     // Also when a write failure leaves with RvxError: the timer stops and the file is let go.
     struct EndOfTransfer {
         UpdateDownload &download;
@@ -101,7 +97,7 @@ bool UpdateDownload::receive(QSaveFile &file) {
             download.client_.setReceiveStream(nullptr);
         }
     } endOfTransfer{*this};
-    client_.setReceiveStream(&file);
+    client_.setReceiveStream(&file.device());
     cancelled_ = false;
     transferring_ = true;
     startTime_ = context_.clock.now();
@@ -113,16 +109,10 @@ bool UpdateDownload::receive(QSaveFile &file) {
         emit statusChanged(error.failureLine());
         return false;
     }
-    const qint64 written = file.pos();
+    const qint64 written = file.device().pos();
     emit transferTextChanged(downloadprogress::transferText(written, maximum_, offer_.fileSizeUnit));
     emit positionChanged(clampToInt(written));
     return true;
-}
-
-void UpdateDownload::commit(QSaveFile &file) {
-    if (!file.commit())
-        throw RvxError(QStringLiteral("Kan het downloadbestand \"%1\" niet opslaan: %2")
-                           .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
 }
 
 void UpdateDownload::cancel() {

@@ -12,7 +12,7 @@
 
 class Clock;
 class OperatorPort;
-class QSaveFile;
+class AtomicFile;
 
 // Ends the program and then starts the updater with the downloaded file.
 using HandOverRequest = std::function<void(const QString &downloadedFile)>;
@@ -60,9 +60,8 @@ signals:
     void transferStarted();
 
 private:
-    bool transfer(QSaveFile &file);
-    bool receive(QSaveFile &file);
-    void commit(QSaveFile &file);
+    bool transfer(AtomicFile &file);
+    bool receive(AtomicFile &file);
     void showReceived();
     void refreshTimes();
     QString proxyStatusText() const;

@@ -1,5 +1,6 @@
 #include "core/booking/temporarykey.h"
 #include "core/platform/randomsource.h"
+#include "core/platform/rvxerror.h"
 
 #include "fakeclock.h"
 
@@ -30,6 +31,9 @@ private slots:
     void aNewSecondFreesTheNumbers();
     void waitsForTheNextSecondWhenAllNumbersAreTaken();
     void keysForDefaultsAreNotReserved();
+    void keysStoredBeforeAreNotHandedOut_data();
+    void keysStoredBeforeAreNotHandedOut();
+    void storedCheckFailureReachesTheBooking();
 };
 
 void TestTemporaryKey::hasTheDocumentedForm_data() {
@@ -97,6 +101,52 @@ void TestTemporaryKey::keysForDefaultsAreNotReserved() {
     TemporaryKeys keys(clock, random);
     QCOMPARE(keys.any(), QStringLiteral("P2026120914050712742"));
     QCOMPARE(keys.unique(), QStringLiteral("P2026120914050712742"));
+}
+
+void TestTemporaryKey::keysStoredBeforeAreNotHandedOut_data() {
+    QTest::addColumn<QList<int>>("drawn");
+    QTest::addColumn<bool>("wholeSecondStored");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("paused");
+    QTest::newRow("one stored key is drawn again")
+        << QList<int>{42, 7} << false << QStringLiteral("P202612091405071277") << 0;
+    QTest::newRow("a stored number is not asked twice in its second")
+        << QList<int>{42, 42, 42, 8} << false << QStringLiteral("P202612091405071278") << 0;
+    QTest::newRow("every key of the second stored: the next second")
+        << QList<int>{5} << true << QStringLiteral("P202612091405081285") << 750;
+}
+
+void TestTemporaryKey::keysStoredBeforeAreNotHandedOut() {
+    QFETCH(QList<int>, drawn);
+    QFETCH(bool, wholeSecondStored);
+    QFETCH(QString, key);
+    QFETCH(int, paused);
+    FakeClock clock(QDateTime(QDate(2026, 12, 9), QTime(14, 5, 7, 250)));
+    ScriptedRandom random(drawn);
+    int pausedMs = 0;
+    TemporaryKeys keys(clock, random, [&](int ms) {
+        pausedMs += ms;
+        clock.advanceMs(ms);
+    });
+    const QString second = QStringLiteral("P20261209140507127");
+    QStringList asked;
+    keys.setStoredCheck([&](const QString &candidate) {
+        asked.append(candidate);
+        return candidate.startsWith(second) && (wholeSecondStored || candidate == second + u"42");
+    });
+
+    QCOMPARE(keys.unique(), key);
+    QCOMPARE(pausedMs, paused);
+    QCOMPARE(asked.constLast(), key);
+    QCOMPARE(QSet<QString>(asked.cbegin(), asked.cend()).size(), asked.size());
+}
+
+void TestTemporaryKey::storedCheckFailureReachesTheBooking() {
+    FakeClock clock(QDateTime(QDate(2026, 12, 9), QTime(14, 5, 7)));
+    ScriptedRandom random({42});
+    TemporaryKeys keys(clock, random);
+    keys.setStoredCheck([](const QString &) -> bool { throw RvxError(QStringLiteral("database weg")); });
+    QVERIFY_THROWS_EXCEPTION(RvxError, keys.unique());
 }
 
 QTEST_GUILESS_MAIN(TestTemporaryKey)

@@ -1,6 +1,7 @@
 #include "core/database/adoconnection.h"
 #include "core/database/lookupquery.h"
 #include "core/database/ridequery.h"
+#include "core/database/sqlitefile.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
 #include "core/settings/settings.h"
@@ -9,8 +10,13 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTest>
+
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -91,6 +97,9 @@ class TestAdoConnection : public QObject {
 private slots:
     void connectionTextIsBuiltAtEveryConnect();
     void newSqliteFileGetsTheSchemaAndWriteAheadLog();
+    void bookingsFollowTheConfiguredSqliteFile_data();
+    void bookingsFollowTheConfiguredSqliteFile();
+    void oldFileStillReadElsewhereHoldsTheBookingsBack();
     void failedConnectStaysClosedAndTriesAgain();
     void odbcValuesWithSemicolonsAndBracesLogIn();
     void sqlServerWithNothingListeningFailsCleanly();
@@ -142,6 +151,106 @@ void TestAdoConnection::newSqliteFileGetsTheSchemaAndWriteAheadLog() {
                                 AdoConnection::Access::Read));
     QVERIFY(stamp.next());
     QVERIFY(!stamp.value(0).toString().isEmpty()); // the journal's time defaults to now
+}
+
+namespace {
+
+// The temporary keys stored in an SQLite file, read on a connection of their own.
+QStringList storedKeys(const QString &path) {
+    QStringList keys;
+    const QString name = QStringLiteral("rvx-test-keys");
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(path);
+        QSqlQuery query(database);
+        if (database.open() && query.exec(QStringLiteral("SELECT pla_temp FROM planning ORDER BY pla_id"))) {
+            while (query.next())
+                keys.append(query.value(0).toString());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return keys;
+}
+
+// A connection to "ritten.db" that has booked the ride "P1".
+struct BookedSqliteFile : Standalone {
+    BookedSqliteFile()
+        : Standalone(QStringLiteral("sqlite:ritten.db"))
+        , rit(ado)
+        , lookup(ado)
+        , path(folder.path(QStringLiteral("ritten.db"))) {
+        bookRide(rit, lookup, QStringLiteral("P1"));
+    }
+
+    RideQuery rit;
+    LookupQuery lookup;
+    QString path;
+};
+
+} // namespace
+
+void TestAdoConnection::bookingsFollowTheConfiguredSqliteFile_data() {
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QStringList>("keysAfter");
+    QTest::newRow("deleted: a new file is made") << false << QStringList{QStringLiteral("P2")};
+    QTest::newRow("replaced by another database")
+        << true << QStringList{QStringLiteral("OTHER"), QStringLiteral("P2")};
+}
+
+void TestAdoConnection::bookingsFollowTheConfiguredSqliteFile() {
+    QFETCH(bool, replaced);
+    QFETCH(QStringList, keysAfter);
+    std::unique_ptr<BookedSqliteFile> s;
+    RVX_TRY(s = std::make_unique<BookedSqliteFile>());
+    auto [folder, ado, rit, lookup, path] = std::tie(s->folder, s->ado, s->rit, s->lookup, s->path);
+
+    // Done the way people do it: the database file alone, its companions left where they are.
+    QVERIFY(QFile::remove(path));
+    if (replaced) {
+        const QString other = folder.path(QStringLiteral("other.db"));
+        RVX_TRY(sqlitefile::createIfMissing(other));
+        Standalone writer(QStringLiteral("sqlite:") + other);
+        RVX_TRY(writer.ado.execute(QStringLiteral("INSERT INTO planning (pla_temp) VALUES ('OTHER')"), {},
+                                   AdoConnection::Access::Write));
+        writer.ado.close();
+        QVERIFY(QFile::rename(other, path));
+    }
+    RVX_TRY(bookRide(rit, lookup, QStringLiteral("P2")));
+
+    QCOMPARE(lookup.recordCount(), 1);
+    ado.close();
+    QCOMPARE(storedKeys(path), keysAfter);
+}
+
+// Letting the old file go would leave its write-ahead log for the new database to take as its own.
+void TestAdoConnection::oldFileStillReadElsewhereHoldsTheBookingsBack() {
+    std::unique_ptr<BookedSqliteFile> s;
+    RVX_TRY(s = std::make_unique<BookedSqliteFile>());
+    auto [ado, rit, lookup, path] = std::tie(s->ado, s->rit, s->lookup, s->path);
+    const QString readerName = QStringLiteral("rvx-test-reader");
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), readerName);
+        reader.setDatabaseName(path);
+        QVERIFY(reader.open());
+        QSqlQuery reading(reader);
+        QVERIFY(reading.exec(QStringLiteral("BEGIN")));
+        QVERIFY(reading.exec(QStringLiteral("SELECT count(*) FROM planning")) && reading.next());
+        QVERIFY(QFile::remove(path));
+
+        const QString refused = errorOf([&] { bookRide(rit, lookup, QStringLiteral("P2")); });
+        QVERIFY2(refused.startsWith(QStringLiteral("Het databasebestand ")) &&
+                     refused.contains(QStringLiteral("gebruikt het oude bestand nog")),
+                 qPrintable(refused));
+        QVERIFY(!QFile::exists(path));
+
+        QVERIFY(reading.exec(QStringLiteral("COMMIT")));
+        reading.finish();
+        reader.close();
+    }
+    QSqlDatabase::removeDatabase(readerName);
+    RVX_TRY(bookRide(rit, lookup, QStringLiteral("P3")));
+    ado.close();
+    QCOMPARE(storedKeys(path), QStringList{QStringLiteral("P3")});
 }
 
 void TestAdoConnection::failedConnectStaysClosedAndTriesAgain() {

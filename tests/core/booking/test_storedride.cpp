@@ -1,0 +1,145 @@
+// A temporary key names one ride: across restarts and across bridges that share the database, and a
+// look-up that finds several rides never attaches a journal row to one of them. On SQLite and PostgreSQL.
+#include "core/booking/orderbooking.h"
+#include "core/booking/storedride.h"
+#include "core/database/lookupquery.h"
+#include "core/platform/randomsource.h"
+#include "core/platform/rvxerror.h"
+
+#include "corefixture.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+namespace {
+
+class FixedRandom final : public RandomSource {
+public:
+    int below1000() override { return 42; }
+};
+
+struct Bridge : CoreFixture {
+    explicit Bridge(TestDatabase::Kind kind)
+        : database(kind, folder.path(), settings)
+        , booking(settings, log, folders, clock, random) {
+        settings.setText(Setting::RVX_Vervoerder, QStringLiteral("VORTA01"));
+    }
+
+    // A ride stored by someone else under `key`; returns its pla_id.
+    int storeForeignRide(const QString &key) {
+        database.exec(
+            QStringLiteral("INSERT INTO planning (pla_temp, pla_extern) VALUES ('%1', 999)").arg(key));
+        return database.scalar(QStringLiteral("SELECT max(pla_id) FROM planning")).toInt();
+    }
+    // The key the booking draws first at this moment.
+    QString firstKey() {
+        FixedRandom same;
+        return TemporaryKeys(clock, same).any();
+    }
+    bool book(const QByteArray &orderId) {
+        const QString record =
+            QStringLiteral("<order_exchange>\r\n<receiver>VORTA01</receiver>\r\n<transport_order>\r\n"
+                           "<orderId>%1</orderId>\r\n<order_status><code>normal</code></order_status>\r\n"
+                           "</transport_order>\r\n</order_exchange>")
+                .arg(QString::fromLatin1(orderId));
+        QString huidigeOrderId;
+        return booking.rides.VerwerkRit(record.split(QStringLiteral("\r\n")), huidigeOrderId);
+    }
+    int scalar(const QString &sql) { return database.scalar(sql).toInt(); }
+
+    TestDatabase database;
+    FixedRandom random;
+    booking::OrderBooking booking;
+};
+
+} // namespace
+
+class TestStoredRide : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { addBackendRows(); }
+    void init();
+    void cleanup() { bridge_.reset(); }
+
+    void lookUpByTemporaryKey_data();
+    void lookUpByTemporaryKey();
+    void keyStoredEarlierIsNotUsedAgain();
+    void rideOfAnotherBridgeUnderTheSameKeyGetsNoJournalRow();
+
+private:
+    std::unique_ptr<Bridge> bridge_;
+};
+
+void TestStoredRide::init() {
+    QFETCH_GLOBAL(TestDatabase::Kind, backend);
+    if (backend == TestDatabase::Kind::Postgres && !TestDatabase::postgresMissingReason().isEmpty())
+        QSKIP(qPrintable(TestDatabase::postgresMissingReason()));
+    bridge_ = std::make_unique<Bridge>(backend);
+    QVERIFY2(bridge_->database.problem().isEmpty(), qPrintable(bridge_->database.problem()));
+}
+
+void TestStoredRide::lookUpByTemporaryKey_data() {
+    QTest::addColumn<int>("ridesUnderKey");
+    QTest::newRow("none") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("two") << 2;
+}
+
+void TestStoredRide::lookUpByTemporaryKey() {
+    QFETCH(int, ridesUnderKey);
+    const QString key = QStringLiteral("P2026120914050712742");
+    bridge_->storeForeignRide(QStringLiteral("P2026120914050712743")); // a neighbour that must not count
+    int id = 0;
+    for (int i = 0; i < ridesUnderKey; ++i)
+        id = bridge_->storeForeignRide(key);
+    LookupQuery &lookup = bridge_->booking.database.ADOZoekLaatste;
+
+    QCOMPARE(booking::temporaryKeyStored(lookup, key), ridesUnderKey > 0);
+    try {
+        const std::optional<qint32> found = booking::storedRideId(lookup, key);
+        QVERIFY2(ridesUnderKey < 2, "several rides were taken for one");
+        QCOMPARE(found.has_value(), ridesUnderKey == 1);
+        if (found)
+            QCOMPARE(*found, id);
+    } catch (const RvxError &error) {
+        QCOMPARE(ridesUnderKey, 2);
+        QCOMPARE(error.message(),
+                 QStringLiteral("De tijdelijke sleutel P2026120914050712742 staat bij 2 ritten in "
+                                "de planning; er is geen journaalregel geschreven. Controleer "
+                                "deze ritten in de planning."));
+    }
+}
+
+// An earlier run, or another bridge, stored a ride under the very key this booking draws first.
+void TestStoredRide::keyStoredEarlierIsNotUsedAgain() {
+    const int foreign = bridge_->storeForeignRide(bridge_->firstKey());
+
+    QVERIFY(bridge_->book("123"));
+
+    QCOMPARE(bridge_->scalar(QStringLiteral("SELECT count(DISTINCT pla_temp) FROM planning")), 2);
+    const int own = bridge_->scalar(QStringLiteral("SELECT pla_id FROM planning WHERE pla_extern = 123"));
+    QVERIFY(own != foreign);
+    QCOMPARE(bridge_->scalar(QStringLiteral("SELECT count(*) FROM TRANSACTIES")), 1);
+    QCOMPARE(bridge_->scalar(QStringLiteral("SELECT tra_rit FROM TRANSACTIES")), own);
+}
+
+// Another bridge posts a ride under the same key between this booking's check and its own post.
+void TestStoredRide::rideOfAnotherBridgeUnderTheSameKeyGetsNoJournalRow() {
+    Bridge &bridge = *bridge_;
+    bridge.booking.keys.setStoredCheck([&bridge](const QString &key) {
+        bridge.storeForeignRide(key);
+        return false;
+    });
+
+    QVERIFY(!bridge.book("123"));
+
+    QCOMPARE(bridge.scalar(QStringLiteral("SELECT count(*) FROM TRANSACTIES")), 0);
+    const QString last = bridge.logTexts().constLast();
+    QVERIFY2(last.startsWith(QStringLiteral(" - ERR: De tijdelijke sleutel P")) &&
+                 last.contains(QStringLiteral(" staat bij 2 ritten")),
+             qPrintable(last));
+}
+
+QTEST_GUILESS_MAIN(TestStoredRide)
+#include "test_storedride.moc"
