@@ -1,6 +1,7 @@
 #include "core/platform/atomicfile.h"
 
 #include "core/platform/rvxerror.h"
+#include "core/platform/systemerror.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -11,18 +12,23 @@ void write(const QString &path, const QByteArray &content, QFileDevice::Permissi
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw RvxError(QStringLiteral("Kan bestand %1 niet aanmaken: %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+                           .arg(QDir::toNativeSeparators(path), systemErrorText(file.errorString())));
     if (permissions)
         file.setPermissions(permissions);
     if (file.write(content) != content.size() || !file.commit())
         throw RvxError(QStringLiteral("Kan bestand %1 niet schrijven: %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+                           .arg(QDir::toNativeSeparators(path), systemErrorText(file.errorString())));
 }
 
 } // namespace
 
 void writeFileAtomically(const QString &path, const QByteArray &content) {
     write(path, content, {});
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &content,
+                         QFileDevice::Permissions permissions) {
+    write(path, content, permissions);
 }
 
 void writePrivateFileAtomically(const QString &path, const QByteArray &content) {

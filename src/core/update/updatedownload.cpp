@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/operatorport.h"
+#include "core/platform/systemerror.h"
 #include "core/update/downloadprogress.h"
 #include "core/update/filedigest.h"
 #include "core/update/handover.h"
@@ -55,7 +56,7 @@ void UpdateDownload::run() {
     // whole build has arrived; every other way out discards it.
     QSaveFile file(target);
     if (target.isEmpty() || !file.open(QIODevice::WriteOnly))
-        throw cannotCreate(target, url, file.errorString());
+        throw cannotCreate(target, url, systemErrorText(file.errorString()));
     client_.setUrl(url);
 
     emit fileNameChanged(fileNameFromUrl(url));
@@ -121,8 +122,9 @@ bool UpdateDownload::receive(QSaveFile &file) {
 
 void UpdateDownload::commit(QSaveFile &file) {
     if (!file.commit())
-        throw RvxError(QStringLiteral("Kan het downloadbestand \"%1\" niet opslaan: %2")
-                           .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+        throw RvxError(
+            QStringLiteral("Kan het downloadbestand \"%1\" niet opslaan: %2")
+                .arg(QDir::toNativeSeparators(file.fileName()), systemErrorText(file.errorString())));
 }
 
 void UpdateDownload::cancel() {
