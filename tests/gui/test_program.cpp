@@ -16,6 +16,8 @@ private slots:
     void stopSignalRunsShutdown();
     void secondInstanceIsRefused();
     void killedBridgeWritesNothing();
+    void withoutALockTheBridgeDoesNotStart();
+    void unwritableWorkingFolderIsNamedAtStart();
 };
 
 namespace {
@@ -105,6 +107,45 @@ void TestProgram::killedBridgeWritesNothing() {
     QVERIFY(next.waitForFinished(20000));
     QCOMPARE(next.exitCode(), 0);
     QVERIFY(folder.read(QStringLiteral("DravelRVX.xml")).contains("<RVX_BDR_Text>7</RVX_BDR_Text>"));
+}
+
+void TestProgram::withoutALockTheBridgeDoesNotStart() {
+    TestFolder folder;
+    const QString program = installProgram(folder);
+    folder.write(QStringLiteral("RVX"), "a file where the folder should be");
+    QProcess bridge;
+    bridge.setProgram(program);
+    bridge.start();
+    QVERIFY(bridge.waitForFinished(20000));
+    QCOMPARE(bridge.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(bridge.readAllStandardError());
+    QVERIFY2(said.contains(u"kan haar slotbestand in de map " + folder.path(QStringLiteral("RVX")) +
+                           u" niet aanmaken"),
+             qPrintable(said));
+    QVERIFY(!folder.exists(QStringLiteral("DravelRVX.xml")));
+}
+
+void TestProgram::unwritableWorkingFolderIsNamedAtStart() {
+    TestFolder folder;
+    const QString program = installProgram(folder);
+    folder.write(QStringLiteral("TempDownloads"), "a file where the folder should be");
+    QProcess bridge;
+    startBridge(bridge, folder, program);
+    bridge.terminate();
+    QVERIFY(bridge.waitForFinished(20000));
+    QCOMPARE(bridge.exitCode(), 0);
+
+    const QString expected =
+        QStringLiteral("Map %1 is niet beschrijfbaar (een deel van het pad is geen map): "
+                       "updates kunnen niet worden gedownload.")
+            .arg(folder.path(QStringLiteral("TempDownloads")));
+    const QString said = QString::fromLocal8Bit(bridge.readAllStandardError());
+    QVERIFY2(said.contains(expected), qPrintable(said));
+    // The close-time dump shows the operator the same, as an error line of the log.
+    const QStringList dumps = folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs);
+    QCOMPARE(dumps.size(), 1);
+    const QString log = QString::fromLatin1(folder.read(QStringLiteral("RVX/") + dumps.first()));
+    QVERIFY2(log.contains(u" - ERR: " + expected), qPrintable(log));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

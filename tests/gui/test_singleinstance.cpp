@@ -2,6 +2,7 @@
 #include "gui/singleinstance.h"
 #include "testfolder.h"
 
+#include <QProcess>
 #include <QTest>
 
 class TestSingleInstance : public QObject {
@@ -9,7 +10,9 @@ class TestSingleInstance : public QObject {
 
 private slots:
     void onePerProgramFolder();
-    void unlockableFolderDoesNotStopTheBridge();
+    void releasedLockLetsTheNextBridgeStart();
+    void folderWithoutALockStopsTheBridge_data();
+    void folderWithoutALockStopsTheBridge();
 };
 
 void TestSingleInstance::onePerProgramFolder() {
@@ -26,11 +29,45 @@ void TestSingleInstance::onePerProgramFolder() {
     QVERIFY(elsewhere.acquire());
 }
 
-void TestSingleInstance::unlockableFolderDoesNotStopTheBridge() {
+void TestSingleInstance::releasedLockLetsTheNextBridgeStart() {
     TestFolder folder;
-    folder.write(QStringLiteral("RVX"), "a file where the folder should be");
+    SingleInstanceLock ending{ProgramFolders(folder.path())};
+    QVERIFY(ending.acquire());
+    ending.release();
+    SingleInstanceLock next{ProgramFolders(folder.path())};
+    QVERIFY(next.acquire());
+}
+
+void TestSingleInstance::folderWithoutALockStopsTheBridge_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a file in the way") << QStringLiteral("file");
+    QTest::newRow("immutable RVX folder") << QStringLiteral("immutable");
+}
+
+void TestSingleInstance::folderWithoutALockStopsTheBridge() {
+    QFETCH(QString, how);
+    TestFolder folder;
+    const QString rvx = folder.path(QStringLiteral("RVX"));
+    bool immutable = false;
+    if (how == u"file") {
+        folder.write(QStringLiteral("RVX"), "a file where the folder should be");
+    } else {
+        folder.mkdir(QStringLiteral("RVX"));
+        immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), rvx}) == 0;
+        if (!immutable)
+            QSKIP("chattr +i is not available on this file system");
+    }
     SingleInstanceLock lock{ProgramFolders(folder.path())};
-    QVERIFY(lock.acquire());
+    const bool acquired = lock.acquire();
+    if (immutable)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), rvx});
+    QVERIFY(!acquired);
+    QVERIFY2(
+        lock.refusal().startsWith(QStringLiteral("De RVX koppeling kan haar slotbestand in de map %1 niet "
+                                                 "aanmaken (")
+                                      .arg(rvx)),
+        qPrintable(lock.refusal()));
+    QVERIFY(!lock.refusal().contains(QStringLiteral("draait al")));
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
