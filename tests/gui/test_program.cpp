@@ -3,6 +3,7 @@
 #include "testfolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -18,6 +19,7 @@ private slots:
     void killedBridgeWritesNothing();
     void withoutALockTheBridgeDoesNotStart();
     void unwritableWorkingFolderIsNamedAtStart();
+    void linkInTheInboxIsNamedAndLeftAlone();
 };
 
 namespace {
@@ -146,6 +148,41 @@ void TestProgram::unwritableWorkingFolderIsNamedAtStart() {
     QCOMPARE(dumps.size(), 1);
     const QString log = QString::fromLatin1(folder.read(QStringLiteral("RVX/") + dumps.first()));
     QVERIFY2(log.contains(u" - ERR: " + expected), qPrintable(log));
+}
+
+// The first scan comes ten seconds after start: this test takes that long.
+void TestProgram::linkInTheInboxIsNamedAndLeftAlone() {
+    TestFolder folder;
+    const QString program = installProgram(folder);
+    const QString inbox = folder.mkdir(QStringLiteral("in"));
+    folder.mkdir(QStringLiteral("out"));
+    folder.write(QStringLiteral("DravelRVX.xml"),
+                 "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<Configuration>\r\n  <Hoofdscherm>\r\n"
+                 "    <xRVXInkomend_Text>" +
+                     QFile::encodeName(inbox) + "</xRVXInkomend_Text>\r\n    <xRVXUitgaand_Text>" +
+                     QFile::encodeName(folder.path(QStringLiteral("out"))) +
+                     "</xRVXUitgaand_Text>\r\n    <RVX_Controle_Checked>TRUE</RVX_Controle_Checked>\r\n"
+                     "  </Hoofdscherm>\r\n</Configuration>\r\n");
+    const QString secret = folder.write(QStringLiteral("secret"), "root:geheim");
+    QVERIFY(QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(QFile::link(secret, inbox + QStringLiteral("/s.xml")));
+
+    QProcess bridge;
+    startBridge(bridge, folder, program);
+    QTest::qWait(11000);
+    bridge.terminate();
+    QVERIFY(bridge.waitForFinished(20000));
+    QCOMPARE(bridge.exitCode(), 0);
+
+    const QStringList dumps = folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs);
+    QCOMPARE(dumps.size(), 1);
+    const QString log = QString::fromLatin1(folder.read(QStringLiteral("RVX/") + dumps.first()));
+    QVERIFY2(log.contains(u" - ERR: " + inbox +
+                          u"/s.xml is een symbolische koppeling, geen gewoon bestand; het "
+                          u"wordt niet ingelezen en blijft in de inkomende map staan"),
+             qPrintable(log));
+    QVERIFY(QFileInfo(inbox + QStringLiteral("/s.xml")).isSymLink());
+    QVERIFY(folder.list(QStringLiteral("RVX/BACKUPS/IN")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
