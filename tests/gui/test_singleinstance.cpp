@@ -1,8 +1,8 @@
 #include "core/platform/paths.h"
 #include "gui/singleinstance.h"
+#include "immutable.h"
 #include "testfolder.h"
 
-#include <QProcess>
 #include <QTest>
 
 class TestSingleInstance : public QObject {
@@ -48,19 +48,18 @@ void TestSingleInstance::folderWithoutALockStopsTheBridge() {
     QFETCH(QString, how);
     TestFolder folder;
     const QString rvx = folder.path(QStringLiteral("RVX"));
-    bool immutable = false;
+    std::unique_ptr<Immutable> immutable;
     if (how == u"file") {
         folder.write(QStringLiteral("RVX"), "a file where the folder should be");
     } else {
         folder.mkdir(QStringLiteral("RVX"));
-        immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), rvx}) == 0;
-        if (!immutable)
+        immutable = std::make_unique<Immutable>(rvx);
+        if (!immutable->ok())
             QSKIP("chattr +i is not available on this file system");
     }
     SingleInstanceLock lock{ProgramFolders(folder.path())};
     const bool acquired = lock.acquire();
-    if (immutable)
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), rvx});
+    immutable.reset();
     QVERIFY(!acquired);
     QVERIFY2(
         lock.refusal().startsWith(QStringLiteral("De RVX koppeling kan haar slotbestand in de map %1 niet "

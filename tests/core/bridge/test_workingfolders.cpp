@@ -1,9 +1,9 @@
 #include "core/bridge/workingfolders.h"
 
 #include "corefixture.h"
+#include "immutable.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTest>
 
 class TestWorkingFolders : public QObject {
@@ -37,20 +37,19 @@ void TestWorkingFolders::namesTheFolderThatCannotBeWritten() {
     QFETCH(QString, consequence);
     CoreFixture f;
     const QString path = QDir::cleanPath(f.folders.program() + u'/' + folder);
-    bool immutable = false;
+    std::unique_ptr<Immutable> immutable;
     if (how == u"missing") {
         QVERIFY(QDir(path).removeRecursively());
     } else if (how == u"file") {
         QVERIFY(QDir(path).removeRecursively());
         f.folder.write(QStringLiteral("program/") + folder, "a file where the folder should be");
     } else if (how == u"immutable") {
-        immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
-        if (!immutable)
+        immutable = std::make_unique<Immutable>(path);
+        if (!immutable->ok())
             QSKIP("chattr +i is not available on this file system");
     }
     const QList<UnwritableFolder> unwritable = unwritableWorkingFolders(f.folders);
-    if (immutable)
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+    immutable.reset();
 
     if (folder.isEmpty()) {
         QVERIFY(unwritable.isEmpty());

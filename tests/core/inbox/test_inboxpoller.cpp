@@ -5,6 +5,7 @@
 #include "core/settings/settings.h"
 
 #include "corefixture.h"
+#include "immutable.h"
 #include "recordingorders.h"
 
 #include <QDir>
@@ -27,21 +28,6 @@ QStringList lines(int id) {
     return {QStringLiteral("<order_exchange>"), QStringLiteral("<orderId>%1</orderId>").arg(id),
             QStringLiteral("</order_exchange>")};
 }
-
-// Makes a file undeletable, even for root; undone when the guard ends.
-class Immutable {
-public:
-    explicit Immutable(QString path)
-        : path_(std::move(path)) {
-        ok_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path_}) == 0;
-    }
-    ~Immutable() { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_}); }
-    bool ok() const { return ok_; }
-
-private:
-    QString path_;
-    bool ok_ = false;
-};
 
 } // namespace
 
