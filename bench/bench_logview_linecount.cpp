@@ -38,6 +38,10 @@ int main(int argc, char *argv[]) {
         const QString text = i % 10 == 9 ? QStringLiteral(" - ERR: ") + QString(300, u'x')
                                          : QStringLiteral(" - order: %1").arg(70000000 + i);
         log.append(text);
+        // The window handles its events between files and ticks; without that, the view's queued
+        // updates pile up and the memory figure would measure them.
+        if (i % 1000 == 999)
+            QCoreApplication::processEvents();
     }
     const double msPerThousandAppends = double(appending.nsecsElapsed()) / 1e6 / lines * 1000;
 
