@@ -2,6 +2,7 @@
 // signals run the normal shutdown.
 #include "testfolder.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -20,6 +21,7 @@ private slots:
     void withoutALockTheBridgeDoesNotStart();
     void unwritableWorkingFolderIsNamedAtStart();
     void linkInTheInboxIsNamedAndLeftAlone();
+    void savedLogsAreNeverReplaced();
 };
 
 namespace {
@@ -183,6 +185,41 @@ void TestProgram::linkInTheInboxIsNamedAndLeftAlone() {
              qPrintable(log));
     QVERIFY(QFileInfo(inbox + QStringLiteral("/s.xml")).isSymLink());
     QVERIFY(folder.list(QStringLiteral("RVX/BACKUPS/IN")).isEmpty());
+}
+
+// Logs of an earlier run stand under every name the dumps of this run could take (the names go to the
+// second); the run must add its own beside them.
+void TestProgram::savedLogsAreNeverReplaced() {
+    TestFolder folder;
+    const QString program = installProgram(folder);
+    folder.mkdir(QStringLiteral("RVX/LOGS"));
+    const QDateTime start = QDateTime::currentDateTime();
+    QStringList earlier;
+    for (int second = -2; second < 60; ++second) {
+        const QDateTime at = start.addSecs(second);
+        const QString dump = at.toString(QStringLiteral("ddMMyyhhmmss")) +
+                             QString::number(at.date().month()) + QString::number(at.time().second()) +
+                             QStringLiteral(".TXT");
+        earlier << QStringLiteral("RVX/") + dump
+                << QStringLiteral("RVX/LOGS/RVX") + at.toString(QStringLiteral("yyyyMMddhhmmss")) +
+                       QStringLiteral(".LOG");
+    }
+    for (const QString &file : std::as_const(earlier))
+        folder.write(file, "earlier run\r\n");
+
+    QProcess bridge;
+    startBridge(bridge, folder, program);
+    bridge.terminate();
+    QVERIFY(bridge.waitForFinished(20000));
+    QCOMPARE(bridge.exitCode(), 0);
+
+    for (const QString &file : std::as_const(earlier))
+        QCOMPARE(folder.read(file), QByteArray("earlier run\r\n"));
+    const QStringList dumps = folder.list(QStringLiteral("RVX")).filter(u"_2.TXT"_qs);
+    const QStringList logs = folder.list(QStringLiteral("RVX/LOGS")).filter(u"_2.LOG"_qs);
+    QCOMPARE(dumps.size(), 1);
+    QCOMPARE(logs.size(), 1);
+    QCOMPARE(folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs).size(), earlier.size() / 2 + 1);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
