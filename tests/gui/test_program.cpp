@@ -1,5 +1,6 @@
 // The program itself, started as the operator starts it: one bridge per program folder, and the stop
 // signals run the normal shutdown.
+#include "immutable.h"
 #include "testfolder.h"
 
 #include <QDateTime>
@@ -22,6 +23,7 @@ private slots:
     void unwritableWorkingFolderIsNamedAtStart();
     void linkInTheInboxIsNamedAndLeftAlone();
     void savedLogsAreNeverReplaced();
+    void failedDumpIsAddedToTheLog();
 };
 
 namespace {
@@ -220,6 +222,32 @@ void TestProgram::savedLogsAreNeverReplaced() {
     QCOMPARE(dumps.size(), 1);
     QCOMPARE(logs.size(), 1);
     QCOMPARE(folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs).size(), earlier.size() / 2 + 1);
+}
+
+// The close-time dump cannot be written: its failure joins the lines before it, and the exit dump keeps
+// them all.
+void TestProgram::failedDumpIsAddedToTheLog() {
+    TestFolder folder;
+    const QString program = installProgram(folder);
+    folder.write(QStringLiteral("TempDownloads"), "a file where the folder should be");
+    QProcess bridge;
+    startBridge(bridge, folder, program);
+    const Immutable stuck(folder.path(QStringLiteral("RVX")));
+    if (!stuck.ok())
+        QSKIP("chattr +i is not available on this file system");
+    bridge.terminate();
+    QVERIFY(bridge.waitForFinished(20000));
+    QCOMPARE(bridge.exitCode(), 0);
+
+    const QStringList logs = folder.list(QStringLiteral("RVX/LOGS"));
+    QCOMPARE(logs.size(), 1);
+    const QStringList lines = QString::fromLatin1(folder.read(QStringLiteral("RVX/LOGS/") + logs.first()))
+                                  .split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 3); // two lines, each ended by CR LF
+    QVERIFY2(lines.at(0).contains(u" - ERR: Map "), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).contains(u" - ERR: Kan bestand " + folder.path(QStringLiteral("RVX/"))),
+             qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(1).endsWith(u"niet aanmaken: geen toestemming"), qPrintable(lines.at(1)));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
