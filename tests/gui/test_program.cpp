@@ -232,6 +232,9 @@ void TestProgram::failedDumpIsAddedToTheLog() {
     folder.write(QStringLiteral("TempDownloads"), "a file where the folder should be");
     QProcess bridge;
     startBridge(bridge, folder, program);
+    // The folder check at start has run once it has named the folder in the way.
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += bridge.readAllStandardError()).contains("TempDownloads"), 20000);
     const Immutable stuck(folder.path(QStringLiteral("RVX")));
     if (!stuck.ok())
         QSKIP("chattr +i is not available on this file system");
