@@ -46,6 +46,14 @@ void startBridge(QProcess &process, const TestFolder &folder, const QString &pro
     QTRY_VERIFY_WITH_TIMEOUT(folder.read(QStringLiteral("RVX/DravelRVX.lock")).startsWith(holder), 20000);
 }
 
+// Started with a file where its TempDownloads folder should be, once its start-up check has named that
+// folder; `said` collects its standard error.
+void startWithDownloadsBlocked(QProcess &process, const TestFolder &folder, QByteArray &said) {
+    folder.write(QStringLiteral("TempDownloads"), "a file where the folder should be");
+    startBridge(process, folder, installProgram(folder));
+    QTRY_VERIFY_WITH_TIMEOUT((said += process.readAllStandardError()).contains("TempDownloads"), 20000);
+}
+
 } // namespace
 
 void TestProgram::stopSignalRunsShutdown_data() {
@@ -133,10 +141,9 @@ void TestProgram::withoutALockTheBridgeDoesNotStart() {
 
 void TestProgram::unwritableWorkingFolderIsNamedAtStart() {
     TestFolder folder;
-    const QString program = installProgram(folder);
-    folder.write(QStringLiteral("TempDownloads"), "a file where the folder should be");
     QProcess bridge;
-    startBridge(bridge, folder, program);
+    QByteArray said;
+    startWithDownloadsBlocked(bridge, folder, said);
     bridge.terminate();
     QVERIFY(bridge.waitForFinished(20000));
     QCOMPARE(bridge.exitCode(), 0);
@@ -145,8 +152,8 @@ void TestProgram::unwritableWorkingFolderIsNamedAtStart() {
         QStringLiteral("Map %1 is niet beschrijfbaar (een deel van het pad is geen map): "
                        "updates kunnen niet worden gedownload.")
             .arg(folder.path(QStringLiteral("TempDownloads")));
-    const QString said = QString::fromLocal8Bit(bridge.readAllStandardError());
-    QVERIFY2(said.contains(expected), qPrintable(said));
+    said += bridge.readAllStandardError();
+    QVERIFY2(QString::fromLocal8Bit(said).contains(expected), said.constData());
     // The close-time dump shows the operator the same, as an error line of the log.
     const QStringList dumps = folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs);
     QCOMPARE(dumps.size(), 1);
@@ -228,13 +235,9 @@ void TestProgram::savedLogsAreNeverReplaced() {
 // them all.
 void TestProgram::failedDumpIsAddedToTheLog() {
     TestFolder folder;
-    const QString program = installProgram(folder);
-    folder.write(QStringLiteral("TempDownloads"), "a file where the folder should be");
     QProcess bridge;
-    startBridge(bridge, folder, program);
-    // The folder check at start has run once it has named the folder in the way.
     QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += bridge.readAllStandardError()).contains("TempDownloads"), 20000);
+    startWithDownloadsBlocked(bridge, folder, said);
     const Immutable stuck(folder.path(QStringLiteral("RVX")));
     if (!stuck.ok())
         QSKIP("chattr +i is not available on this file system");
