@@ -1,6 +1,8 @@
 // What the rotation check costs the window at every tick: the log view counts its display lines (a
 // wrapped line counts once per display line). Run: bench_logview_linecount [--lines N] [--width W]
-// (default 999 lines, every tenth one long enough to wrap, on a view 756 pixels wide).
+// (default 999 lines, every tenth one long enough to wrap, on a view 756 pixels wide). Also what
+// appending costs; past ActivityLog::keptLines (a log that cannot be saved) the oldest lines are dropped
+// in blocks and the view is rebuilt, and memory must stay flat however many lines are appended.
 #include "benchsupport.h"
 
 #include "core/log/activitylog.h"
@@ -30,11 +32,18 @@ int main(int argc, char *argv[]) {
     view.resize(width, 400);
     view.show();
 
+    QElapsedTimer appending;
+    appending.start();
     for (int i = 0; i < lines; ++i) {
         const QString text = i % 10 == 9 ? QStringLiteral(" - ERR: ") + QString(300, u'x')
                                          : QStringLiteral(" - order: %1").arg(70000000 + i);
         log.append(text);
+        // The window handles its events between files and ticks; without that, the view's queued
+        // updates pile up and the memory figure would measure them.
+        if (i % 1000 == 999)
+            QCoreApplication::processEvents();
     }
+    const double msPerThousandAppends = double(appending.nsecsElapsed()) / 1e6 / lines * 1000;
 
     const int rounds = 20;
     QElapsedTimer timer;
@@ -45,7 +54,9 @@ int main(int argc, char *argv[]) {
     const double msPerCount = double(timer.nsecsElapsed()) / 1e6 / rounds;
 
     QTextStream(stdout) << "lines " << lines << ", display lines " << count << ", width " << width << ": "
-                        << QString::number(msPerCount, 'f', 2) << " ms per count, peak memory "
+                        << QString::number(msPerCount, 'f', 2) << " ms per count, "
+                        << QString::number(msPerThousandAppends, 'f', 1) << " ms per 1000 lines appended ("
+                        << log.lines().size() << " kept), peak memory "
                         << benchsupport::peakMemoryBytes() / (1024 * 1024) << " MB\n";
-    return count >= lines ? 0 : 1;
+    return count >= qMin(lines, int(log.lines().size())) ? 0 : 1;
 }

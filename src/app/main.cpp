@@ -1,4 +1,5 @@
 #include "core/booking/orderbooking.h"
+#include "core/bridge/workingfolders.h"
 #include "core/platform/clock.h"
 #include "core/update/appupdate.h"
 #include "core/update/updateconfig.h"
@@ -21,9 +22,13 @@
 namespace {
 
 // With no screen to show it on (the offscreen platform), a message box would wait forever.
-void refuseSecondInstance(const QString &message) {
+bool hasScreen() {
+    return QGuiApplication::platformName() != QLatin1StringView("offscreen");
+}
+
+void refuseToStart(const QString &message) {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    if (QGuiApplication::platformName() != QLatin1StringView("offscreen"))
+    if (hasScreen())
         QMessageBox::critical(nullptr, QApplication::applicationName(), message);
 }
 
@@ -41,7 +46,7 @@ int main(int argc, char *argv[]) {
     const QString programFolder = QCoreApplication::applicationDirPath();
     SingleInstanceLock instance{ProgramFolders(programFolder)};
     if (!instance.acquire()) {
-        refuseSecondInstance(instance.refusal());
+        refuseToStart(instance.refusal());
         return 1;
     }
 
@@ -78,11 +83,14 @@ int main(int argc, char *argv[]) {
 
     bridge.start();
     dialogs.setParentWidget(bridge.window());
+    checkWorkingFolders(core.folders, core.log, hasScreen() ? &dialogs : nullptr);
     QObject::connect(&termination, &TerminationSignals::closeRequested, bridge.window(), &QWidget::close);
 
     const int code = RvxApplication::exec();
     bridge.end();
     app.setFailureHandler({});
+    // An updater that starts the new bridge at once would otherwise be refused as a second one.
+    instance.release();
     handOver.launchIfRequested();
     return code;
 }

@@ -44,7 +44,8 @@ void TestActivityLogView::showsTheLog() {
     QCOMPARE(f.log.lines().size(), 2); // showing a line does not echo it back into the log
 
     f.log.ApplicationEvents1Exception(QStringLiteral("Toegang geweigerd"));
-    QCOMPARE(f.view.toPlainText(), QStringLiteral("Toegang geweigerd"));
+    QVERIFY(
+        f.view.toPlainText().endsWith(QStringLiteral("order: 2\n09-12 14:05:31 - ERR: Toegang geweigerd")));
     QVERIFY(!f.view.isReadOnly());
     QCOMPARE(f.view.lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }

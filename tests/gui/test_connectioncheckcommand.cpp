@@ -23,7 +23,7 @@ private slots:
 
     void reportsSuccessAndDisconnects();
     void whenConnectedKeepsTheOldLoginAndStillDisconnects();
-    void failureLeavesOnlyItsMessageInTheLog();
+    void failureIsAddedToTheLog();
 
 private:
     std::unique_ptr<LayerFixture> f;
@@ -63,7 +63,7 @@ void TestConnectionCheckCommand::whenConnectedKeepsTheOldLoginAndStillDisconnect
     QVERIFY(!f->connection.connected());
 }
 
-void TestConnectionCheckCommand::failureLeavesOnlyItsMessageInTheLog() {
+void TestConnectionCheckCommand::failureIsAddedToTheLog() {
     QFETCH_GLOBAL(TestDatabase::Kind, backend);
     if (backend == TestDatabase::Kind::Postgres)
         f->settings.setText(Setting::xPaswoordSQL, QStringLiteral("fout"));
@@ -74,12 +74,13 @@ void TestConnectionCheckCommand::failureLeavesOnlyItsMessageInTheLog() {
 
     Button3Click(f->connection, operatorPort, *log);
     QVERIFY(operatorPort.shown.isEmpty());
-    QCOMPARE(log->lines().size(), 1);
-    QVERIFY(!log->lines().first().isEmpty());
-    QVERIFY(!log->lines().first().startsWith(QLatin1StringView(" - ")));
+    QCOMPARE(log->lines().size(), 3);
+    QVERIFY2(log->lines().last().startsWith(QLatin1StringView("09-12 14:05:31 - ERR: ")),
+             qPrintable(log->lines().last()));
+    QVERIFY(log->lines().last().size() > int(qstrlen("09-12 14:05:31 - ERR: ")));
     if (backend == TestDatabase::Kind::Postgres)
-        QVERIFY2(log->lines().first().contains(QLatin1StringView("password authentication failed")),
-                 qPrintable(log->lines().first()));
+        QVERIFY2(log->lines().last().contains(QLatin1StringView("password authentication failed")),
+                 qPrintable(log->lines().last()));
     QVERIFY(!f->connection.connected());
 }
 

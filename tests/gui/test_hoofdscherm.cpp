@@ -75,7 +75,8 @@ void TestHoofdscherm::failingCreationStepSkipsTheRest() {
     // The steps before the failure ran, the tray tooltip after it did not; the program still started.
     QCOMPARE(bridge.window()->windowTitle(), QStringLiteral("Vorta Dravel RVX koppeling - v" RVX_VERSION));
     QCOMPARE(bridge.window()->tray().toolTip(), QStringLiteral("Vorta Dravel"));
-    QCOMPARE(bridge.core().log.lines(), QStringList{QStringLiteral("Updater niet gereed")});
+    QCOMPARE(bridge.core().log.lines(),
+             QStringList{QStringLiteral("09-12 14:05:31 - ERR: Updater niet gereed")});
     QVERIFY(bridge.window()->isVisible());
     QVERIFY(operatorPort.shown.isEmpty());
 }
@@ -424,7 +425,9 @@ void TestHoofdscherm::failingCommandReplacesLog() {
 
     QTest::mouseClick(bridge.window()->findChild<QPushButton *>(QStringLiteral("Button3")), Qt::LeftButton);
 
-    QCOMPARE(bridge.core().log.lines(), QStringList{QStringLiteral("Login failed for user 'rvx'")});
+    QCOMPARE(bridge.core().log.lines(),
+             (QStringList{QStringLiteral("09-12 14:05:31 - order: 1"),
+                          QStringLiteral("09-12 14:05:31 - ERR: Login failed for user 'rvx'")}));
     QVERIFY(operatorPort.shown.isEmpty());
 }
 

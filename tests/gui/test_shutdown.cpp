@@ -89,8 +89,9 @@ void TestShutdown::unwritableDumpDoesNotBlockClosing() {
 
     f.window().close();
 
-    QCOMPARE(f.core().log.lines().size(), 1);
-    QVERIFY(!f.core().log.lines().constFirst().contains(u"order: 1"));
+    QCOMPARE(f.core().log.lines().size(), 2);
+    QVERIFY(f.core().log.lines().constFirst().contains(u"order: 1"));
+    QVERIFY(f.core().log.lines().constLast().contains(u" - ERR: Kan bestand "));
     QVERIFY(f.core().settingsFile.saved());
     QCOMPARE(f.calls.filter(u"quit"_qs).size(), 1);
 }

@@ -1,5 +1,6 @@
 #include "core/platform/paths.h"
 #include "gui/singleinstance.h"
+#include "immutable.h"
 #include "testfolder.h"
 
 #include <QTest>
@@ -9,7 +10,9 @@ class TestSingleInstance : public QObject {
 
 private slots:
     void onePerProgramFolder();
-    void unlockableFolderDoesNotStopTheBridge();
+    void releasedLockLetsTheNextBridgeStart();
+    void folderWithoutALockStopsTheBridge_data();
+    void folderWithoutALockStopsTheBridge();
 };
 
 void TestSingleInstance::onePerProgramFolder() {
@@ -26,11 +29,44 @@ void TestSingleInstance::onePerProgramFolder() {
     QVERIFY(elsewhere.acquire());
 }
 
-void TestSingleInstance::unlockableFolderDoesNotStopTheBridge() {
+void TestSingleInstance::releasedLockLetsTheNextBridgeStart() {
     TestFolder folder;
-    folder.write(QStringLiteral("RVX"), "a file where the folder should be");
+    SingleInstanceLock ending{ProgramFolders(folder.path())};
+    QVERIFY(ending.acquire());
+    ending.release();
+    SingleInstanceLock next{ProgramFolders(folder.path())};
+    QVERIFY(next.acquire());
+}
+
+void TestSingleInstance::folderWithoutALockStopsTheBridge_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a file in the way") << QStringLiteral("file");
+    QTest::newRow("immutable RVX folder") << QStringLiteral("immutable");
+}
+
+void TestSingleInstance::folderWithoutALockStopsTheBridge() {
+    QFETCH(QString, how);
+    TestFolder folder;
+    const QString rvx = folder.path(QStringLiteral("RVX"));
+    std::unique_ptr<Immutable> immutable;
+    if (how == u"file") {
+        folder.write(QStringLiteral("RVX"), "a file where the folder should be");
+    } else {
+        folder.mkdir(QStringLiteral("RVX"));
+        immutable = std::make_unique<Immutable>(rvx);
+        if (!immutable->ok())
+            QSKIP("chattr +i is not available on this file system");
+    }
     SingleInstanceLock lock{ProgramFolders(folder.path())};
-    QVERIFY(lock.acquire());
+    const bool acquired = lock.acquire();
+    immutable.reset();
+    QVERIFY(!acquired);
+    QVERIFY2(
+        lock.refusal().startsWith(QStringLiteral("De RVX koppeling kan haar slotbestand in de map %1 niet "
+                                                 "aanmaken (")
+                                      .arg(rvx)),
+        qPrintable(lock.refusal()));
+    QVERIFY(!lock.refusal().contains(QStringLiteral("draait al")));
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

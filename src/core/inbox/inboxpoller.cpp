@@ -7,6 +7,7 @@
 #include "core/platform/operatorport.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
+#include "core/platform/systemerror.h"
 #include "core/platform/textdecoding.h"
 #include "core/settings/settings.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 // "exchanges version=" + '"' + "3.0" + '"'
 constexpr QStringView envelope = u"exchanges version=\"3.0\"";
+
+const QString rotationKey = QStringLiteral("rotation");
 
 // Every entry whose name ends in ".xml" in any case, folders and hidden files included, in name order.
 QFileInfoList xmlEntries(const QString &folder) {
@@ -49,7 +52,8 @@ InboxPoller::InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &ope
     , operator_(operatorPort)
     , orders_(orders)
     , reader_(clock)
-    , backup_(folders.incomingBackups(), clock) {
+    , backup_(folders.incomingBackups(), clock)
+    , warnings_(clock) {
     RVXController_.setInterval(intervalMs);
     connect(&RVXController_, &QTimer::timeout, this, &InboxPoller::RVXControllerTimer);
 }
@@ -62,9 +66,11 @@ void InboxPoller::RVXControllerTimer() {
         return;
     try {
         log_.rotate();
+        clearReported(rotationKey);
     } catch (const RvxError &e) {
-        log_.ApplicationEvents1Exception(e.message());
-        return;
+        // The log keeps its lines until a later rotation succeeds; the orders need not wait for that.
+        if (warnings_.due(rotationKey))
+            log_.ApplicationEvents1Exception(e.message());
     }
 
     RVXBezig_ = true;
@@ -114,8 +120,21 @@ bool InboxPoller::outboxWritable() {
 
 void InboxPoller::processEntry(const QString &path, const QString &name) {
     InboxFileReader::Result file = reader_.read(path);
-    if (file.status == InboxFileReader::Status::StillBeingWritten)
+    if (file.status == InboxFileReader::Status::NotARegularFile) {
+        logErrorOnce(QLatin1StringView("special:") + path,
+                     QStringLiteral("%1 is %2, geen gewoon bestand; het wordt niet ingelezen en blijft in de "
+                                    "inkomende map staan")
+                         .arg(path, file.kind));
         return;
+    }
+    if (file.status == InboxFileReader::Status::StillBeingWritten) {
+        if (file.writerHangs)
+            logError(
+                QStringLiteral("Bestand %1 wordt al meer dan een minuut door een ander programma "
+                               "geschreven; het wacht op de schrijver en wordt verwerkt zodra die klaar is")
+                    .arg(path));
+        return;
+    }
     if (!takeOutOfInbox(path, name, file))
         return;
 
@@ -130,15 +149,20 @@ void InboxPoller::processEntry(const QString &path, const QString &name) {
 bool InboxPoller::takeOutOfInbox(const QString &path, const QString &name,
                                  const InboxFileReader::Result &file) {
     if (undeleted_.contains(path, file.size, file.modifiedMs, file.content)) {
-        if (QFile::remove(path))
+        QFile inboxFile(path);
+        if (inboxFile.remove()) {
             undeleted_.forget(path);
+            clearReported(QLatin1StringView("delete:") + path);
+        } else {
+            reportUndeletable(path, systemErrorText(inboxFile.errorString()));
+        }
         return false;
     }
 
     if (settings_.flag(Setting::RVXBackup)) {
         const QString key = QLatin1StringView("backup:") + path;
         try {
-            backup_.store(name, file.content);
+            backup_.store(name, file.content, file.permissions);
         } catch (const RvxError &e) {
             logErrorOnce(key, e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
             return false;
@@ -149,12 +173,17 @@ bool InboxPoller::takeOutOfInbox(const QString &path, const QString &name,
     QFile inboxFile(path);
     if (!inboxFile.remove()) {
         undeleted_.remember(path, file.size, file.modifiedMs, file.content);
-        logError(
-            QStringLiteral("Kan bestand %1 niet verwijderen (%2); het wordt niet opnieuw verwerkt zolang het "
-                           "niet verandert")
-                .arg(path, inboxFile.errorString()));
+        reportUndeletable(path, systemErrorText(inboxFile.errorString()));
     }
     return true;
+}
+
+void InboxPoller::reportUndeletable(const QString &path, const QString &reason) {
+    logErrorOnce(
+        QLatin1StringView("delete:") + path,
+        QStringLiteral("Kan bestand %1 niet verwijderen (%2); het wordt niet opnieuw verwerkt zolang "
+                       "het niet verandert")
+            .arg(path, reason));
 }
 
 void InboxPoller::processText(const QString &text, const QString &path) {
@@ -178,12 +207,10 @@ void InboxPoller::logError(const QString &message) {
 }
 
 void InboxPoller::logErrorOnce(const QString &key, const QString &message) {
-    if (reported_.contains(key))
-        return;
-    reported_.insert(key);
-    logError(message);
+    if (warnings_.due(key))
+        logError(message);
 }
 
 void InboxPoller::clearReported(const QString &key) {
-    reported_.remove(key);
+    warnings_.clear(key);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/inbox/hourlywarnings.h"
 #include "core/inbox/incomingbackup.h"
 #include "core/inbox/undeletedfiles.h"
 #include "core/platform/inboxfilereader.h"
 
 #include <QObject>
-#include <QSet>
 #include <QTimer>
 
 class ActivityLog;
@@ -44,9 +44,11 @@ private:
     void processEntry(const QString &path, const QString &name);
     bool takeOutOfInbox(const QString &path, const QString &name, const InboxFileReader::Result &file);
     void processText(const QString &text, const QString &path);
+    void reportUndeletable(const QString &path, const QString &reason);
     void handleRecord(QStringView record);
     void logError(const QString &message);
-    // Writes the line only the first time `key` is reported; clear() lets it be said again.
+    // Writes the line when `key` is first reported and then at most once an hour while its cause lasts;
+    // clearReported() lets it be said again at once.
     void logErrorOnce(const QString &key, const QString &message);
     void clearReported(const QString &key);
 
@@ -61,5 +63,5 @@ private:
     InboxFileReader reader_;
     IncomingBackup backup_;
     UndeletedFiles undeleted_;
-    QSet<QString> reported_;
+    HourlyWarnings warnings_;
 };

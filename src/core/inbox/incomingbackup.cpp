@@ -38,7 +38,8 @@ IncomingBackup::IncomingBackup(QString folder, const Clock &clock)
     : folder_(std::move(folder))
     , clock_(clock) {}
 
-void IncomingBackup::store(const QString &fileName, const QByteArray &content) const {
+void IncomingBackup::store(const QString &fileName, const QByteArray &content,
+                           QFileDevice::Permissions permissions) const {
     QString path = joinPath(folder_, fileName);
     Slot slot = examine(path, content);
     const QString stamp = clock_.now().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
@@ -47,5 +48,5 @@ void IncomingBackup::store(const QString &fileName, const QByteArray &content) c
         slot = examine(path, content);
     }
     if (slot == Slot::Free)
-        writeFileAtomically(path, content);
+        writeFileAtomically(path, content, permissions);
 }

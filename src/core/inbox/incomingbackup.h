@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 class Clock;
@@ -12,8 +13,10 @@ public:
 
     // Makes sure the folder holds a file with exactly this content: under the file's own name, or, when
     // an older, different file already has that name, under the name with a time stamp added.
+    // The copy gets `permissions`, those of the file it copies, so it is never more readable than that.
     // Throws RvxError when no such copy can be made.
-    void store(const QString &fileName, const QByteArray &content) const;
+    void store(const QString &fileName, const QByteArray &content,
+               QFileDevice::Permissions permissions) const;
 
 private:
     QString folder_;

@@ -6,15 +6,37 @@
 #include "core/platform/paths.h"
 #include "core/settings/settings.h"
 
+#include <QFileInfo>
+
 namespace {
 
 constexpr int rotationLimit = 999;
+// Dropping a block at a time keeps the view from being rebuilt at every line once the log is full.
+constexpr int dropBlock = 1000;
 
 QByteArray fileContent(const QStringList &lines) {
     QString text;
     for (const QString &line : lines)
         text += line + QLatin1StringView("\r\n");
     return ansi::encode(text);
+}
+
+bool taken(const QString &path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// File names go to the second only: a second file in the same second (a rotation and the exit dump, two
+// close requests) gets "_2", "_3", ... before its extension, so a saved log is never replaced.
+QString freePath(const QString &path) {
+    if (!taken(path))
+        return path;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    for (int number = 2;; ++number) {
+        const QString candidate = path.left(dot) + QLatin1Char('_') + QString::number(number) + path.mid(dot);
+        if (!taken(candidate))
+            return candidate;
+    }
 }
 
 } // namespace
@@ -33,7 +55,33 @@ QString ActivityLog::timeStamp(const QDateTime &at) {
 void ActivityLog::append(const QString &text) {
     const QString line = timeStamp(clock_.now()) + text;
     lines_.append(line);
-    emit lineAppended(line);
+    if (lines_.size() <= keptLines) {
+        emit lineAppended(line);
+        return;
+    }
+    dropOldest();
+    emit reset();
+}
+
+void ActivityLog::dropOldest() {
+    // The count of an earlier drop is carried into the new line rather than kept as a line of its own.
+    if (!lines_.isEmpty() && lines_.constFirst() == dropLine_)
+        lines_.removeFirst();
+    const qsizetype excess = lines_.size() - (keptLines - dropBlock - 1);
+    lines_.remove(0, excess);
+    dropped_ += excess;
+    dropLine_ = timeStamp(clock_.now()) +
+                QStringLiteral(" - %1 oudere regels weggelaten: het logboek werd te groot en kon niet op "
+                               "tijd worden bewaard")
+                    .arg(dropped_);
+    lines_.prepend(dropLine_);
+}
+
+void ActivityLog::clear() {
+    lines_.clear();
+    dropped_ = 0;
+    dropLine_.clear();
+    emit reset();
 }
 
 int ActivityLog::lineCount() const {
@@ -58,8 +106,7 @@ void ActivityLog::rotate() {
         return;
     if (settings_.flag(Setting::RVXLogboek))
         save(rotationFileName());
-    lines_.clear();
-    emit reset();
+    clear();
 }
 
 void ActivityLog::closeTimeDump() {
@@ -75,8 +122,7 @@ void ActivityLog::exitDump() {
 }
 
 void ActivityLog::ApplicationEvents1Exception(const QString &message) {
-    lines_ = QStringList{message};
-    emit reset();
+    append(QLatin1StringView(" - ERR: ") + message);
 }
 
 QString ActivityLog::rotationFileName() const {
@@ -85,5 +131,5 @@ QString ActivityLog::rotationFileName() const {
 }
 
 void ActivityLog::save(const QString &path) const {
-    writeFileAtomically(path, fileContent(lines_));
+    writeFileAtomically(freePath(path), fileContent(lines_));
 }

@@ -18,6 +18,10 @@ public:
     ActivityLog(const Settings &settings, const Clock &clock, const ProgramFolders &folders,
                 QObject *parent = nullptr);
 
+    // The most lines kept in memory. Past it the oldest lines go first, counted in one line at the top,
+    // so a log that cannot be saved (or is never rotated) cannot take all memory.
+    static constexpr int keptLines = 10000;
+
     // Adds one line: the current time stamp followed by the text (which by convention begins with " - ").
     void append(const QString &text);
 
@@ -29,7 +33,8 @@ public:
     // At program end: RVX/LOGS/RVX<yyyymmddhhnnss>.LOG when RVXLogboek is on. Throws RvxError.
     void exitDump();
 
-    // The application-wide failure handler: the message replaces the whole log, without a time stamp.
+    // The application-wide failure handler: the message becomes a time-stamped " - ERR: " line. The lines
+    // before it stay: they are what the operator needs to understand the failure.
     void ApplicationEvents1Exception(const QString &message);
 
     const QStringList &lines() const { return lines_; }
@@ -49,6 +54,8 @@ signals:
     void reset();
 
 private:
+    void dropOldest();
+    void clear();
     void save(const QString &path) const;
     QString rotationFileName() const;
 
@@ -57,4 +64,6 @@ private:
     const ProgramFolders &folders_;
     QStringList lines_;
     std::function<int()> lineCounter_;
+    qint64 dropped_ = 0;
+    QString dropLine_; // the line that counts the dropped lines, while it stands at the top
 };

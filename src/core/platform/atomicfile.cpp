@@ -1,19 +1,19 @@
 #include "core/platform/atomicfile.h"
 
 #include "core/platform/rvxerror.h"
+#include "core/platform/systemerror.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 QString systemError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return systemErrorText(errno);
 }
 
 // A rename is only durable once the folder that holds the name is synced.
@@ -37,26 +37,26 @@ AtomicFile::AtomicFile(const QString &path, QFileDevice::Permissions permissions
     // Buffered, QSaveFile would report a write into a full disk as taken and then commit an empty file.
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw RvxError(QStringLiteral("Kan bestand %1 niet aanmaken: %2")
-                           .arg(QDir::toNativeSeparators(path_), file_.errorString()));
+                           .arg(QDir::toNativeSeparators(path_), systemErrorText(file_.errorString())));
     if (permissions && !file_.setPermissions(permissions))
-        fail(file_.errorString());
+        fail(systemErrorText(file_.errorString()));
 }
 
 void AtomicFile::write(const QByteArray &bytes) {
     if (file_.write(bytes) != bytes.size() || file_.error() != QFileDevice::NoError)
-        fail(file_.errorString());
+        fail(systemErrorText(file_.errorString()));
 }
 
 void AtomicFile::commit() {
     if (file_.error() != QFileDevice::NoError)
-        fail(file_.errorString());
+        fail(systemErrorText(file_.errorString()));
     if (!file_.flush())
-        fail(file_.errorString());
+        fail(systemErrorText(file_.errorString()));
     if (::fsync(file_.handle()) != 0)
         fail(systemError());
     if (!file_.commit())
         throw RvxError(QStringLiteral("Kan bestand %1 niet schrijven: %2")
-                           .arg(QDir::toNativeSeparators(path_), file_.errorString()));
+                           .arg(QDir::toNativeSeparators(path_), systemErrorText(file_.errorString())));
     if (!syncFolderOf(path_))
         throw RvxError(QStringLiteral("Bestand %1 is geschreven, maar de map kon niet worden bijgewerkt op "
                                       "schijf: %2")
@@ -81,6 +81,11 @@ void writeWhole(const QString &path, const QByteArray &content, QFileDevice::Per
 
 void writeFileAtomically(const QString &path, const QByteArray &content) {
     writeWhole(path, content, {});
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &content,
+                         QFileDevice::Permissions permissions) {
+    writeWhole(path, content, permissions);
 }
 
 void writePrivateFileAtomically(const QString &path, const QByteArray &content) {

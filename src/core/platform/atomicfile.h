@@ -38,5 +38,9 @@ private:
 // Writes `content` as the whole file at `path` through AtomicFile. Throws RvxError.
 void writeFileAtomically(const QString &path, const QByteArray &content);
 
+// The same, with the given permissions set before any content is written.
+void writeFileAtomically(const QString &path, const QByteArray &content,
+                         QFileDevice::Permissions permissions);
+
 // The same, creating the file with owner-only permissions (for files that hold a password).
 void writePrivateFileAtomically(const QString &path, const QByteArray &content);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFileDevice>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -17,18 +18,30 @@ public:
     enum class Status {
         Read,
         StillBeingWritten, // leave it for a later scan
+        NotARegularFile,   // a link, FIFO, device or socket: never opened, never taken in
     };
+    // A writer that holds a file longer than this is named in the log: the order it carries waits.
+    static constexpr qint64 writerHangsAfterMs = 60 * 1000;
+
     struct Result {
         Status status = Status::StillBeingWritten;
+        // True once while a file is being written: the first time it has waited longer than
+        // writerHangsAfterMs.
+        bool writerHangs = false;
         QByteArray content;
         qint64 size = 0;
         qint64 modifiedMs = 0;
+        // Read: the file's own permissions, which its backup copy must not exceed.
+        QFileDevice::Permissions permissions;
+        // NotARegularFile: what the entry is, for the operator.
+        QString kind;
     };
 
     enum class Leases { UseWhereSupported, Never };
     explicit InboxFileReader(const Clock &clock, Leases leases = Leases::UseWhereSupported);
 
-    // Throws RvxError when the file cannot be opened or read.
+    // Throws RvxError when the file cannot be opened or read. Only regular files are opened: a link
+    // could hand out a file the inbox's writer may not read, and opening a FIFO could block the scan.
     Result read(const QString &path);
 
     // Files not asked for between these calls are forgotten.
@@ -42,9 +55,15 @@ private:
         QDateTime since;
     };
     bool stableLongEnough(const QString &path, qint64 size, qint64 modifiedNs);
+    Result waitForWriter(const QString &path);
 
     const Clock &clock_;
     Leases leases_;
     QHash<QString, Observation> observations_;
+    struct Wait {
+        QDateTime since;
+        bool announced = false;
+    };
+    QHash<QString, Wait> waits_;
     QSet<QString> seenThisScan_;
 };

@@ -2,6 +2,7 @@
 
 #include "core/platform/atomicfile.h"
 #include "core/platform/rvxerror.h"
+#include "core/platform/systemerror.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingsentries.h"
 #include "core/settings/settingsxmldom.h"
@@ -45,12 +46,14 @@ QByteArray readWholeFile(const QString &path) {
     if (QFileInfo(path).isDir())
         throw RvxError(QStringLiteral("het is een map"));
     if (!file.open(QIODevice::ReadOnly))
-        throw RvxError(QStringLiteral("kan niet worden gelezen: %1").arg(file.errorString()));
+        throw RvxError(
+            QStringLiteral("kan niet worden gelezen: %1").arg(systemErrorText(file.errorString())));
     if (file.size() > largestReadableFile)
         throw RvxError(QStringLiteral("het bestand is groter dan %1 MB").arg(largestReadableFile >> 20));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw RvxError(QStringLiteral("kan niet worden gelezen: %1").arg(file.errorString()));
+        throw RvxError(
+            QStringLiteral("kan niet worden gelezen: %1").arg(systemErrorText(file.errorString())));
     return bytes;
 }
 
@@ -60,7 +63,7 @@ void moveAside(const QString &path, const QString &target) {
         throw RvxError(QStringLiteral("%1 kan niet worden vervangen").arg(QDir::toNativeSeparators(target)));
     QFile file(path);
     if (!file.rename(target))
-        throw RvxError(QStringLiteral("hernoemen mislukt: %1").arg(file.errorString()));
+        throw RvxError(QStringLiteral("hernoemen mislukt: %1").arg(systemErrorText(file.errorString())));
 }
 
 // The entry with the current screen's suffix when there is one, else the one without.

@@ -1,6 +1,7 @@
 #include "core/update/appupdate.h"
 
 #include "core/platform/operatorport.h"
+#include "core/platform/systemerror.h"
 #include "core/platform/textdecoding.h"
 #include "core/update/httpclient.h"
 #include "core/update/httperror.h"
@@ -35,7 +36,7 @@ Fetched fetchText(HttpClient &client, const QString &url) {
     QTemporaryFile file(QDir(folder).filePath(QStringLiteral("AUXXXXXX")));
     if (!file.open())
         throw RvxError(QStringLiteral("Kan geen tijdelijk bestand aanmaken in de tijdelijke map \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(folder), file.errorString()));
+                           .arg(QDir::toNativeSeparators(folder), systemErrorText(file.errorString())));
     struct Detach {
         HttpClient &client;
         ~Detach() { client.setReceiveStream(nullptr); }

@@ -1,6 +1,7 @@
 #include "core/update/filedigest.h"
 
 #include "core/platform/rvxerror.h"
+#include "core/platform/systemerror.h"
 #include "core/update/updatemanifest.h"
 
 #include <QCryptographicHash>
@@ -15,7 +16,7 @@ constexpr qint64 blockSize = 64 * 1024;
 
 RvxError readError(const QFile &file) {
     return RvxError(QStringLiteral("Kan bestand %1 niet lezen: %2")
-                        .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+                        .arg(QDir::toNativeSeparators(file.fileName()), systemErrorText(file.errorString())));
 }
 
 QString crc32OfFile(QFile &file) {

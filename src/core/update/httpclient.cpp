@@ -1,5 +1,6 @@
 #include "core/update/httpclient.h"
 
+#include "core/platform/systemerror.h"
 #include "core/update/httperror.h"
 
 #include <QEventLoop>
@@ -316,8 +317,8 @@ bool HttpClient::followRedirection() {
 
 bool HttpClient::deliver(const QByteArray &block) {
     if (receiveStream_ && method_ == "GET" && receiveStream_->write(block) != block.size()) {
-        writeError_ =
-            QStringLiteral("Kan de ontvangen gegevens niet opslaan: %1").arg(receiveStream_->errorString());
+        writeError_ = QStringLiteral("Kan de ontvangen gegevens niet opslaan: %1")
+                          .arg(systemErrorText(receiveStream_->errorString()));
         finish(404, writeError_);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "core/platform/atomicfile.h"
 #include "core/platform/clock.h"
 #include "core/platform/operatorport.h"
+#include "core/platform/systemerror.h"
 #include "core/update/downloadprogress.h"
 #include "core/update/filedigest.h"
 #include "core/update/handover.h"

@@ -288,8 +288,11 @@ void TestRideBooking::failedJournalStillAcceptsTheOrder() {
     QVERIFY(bridge_->database.exec(QStringLiteral("drop table TRANSACTIES")));
     bridge_->receive(order("<orderId>88</orderId>\r\n"));
     QCOMPARE(count("planning"), 1);
-    QCOMPARE(bridge_->log.lines().size(), 1); // the failure's message alone
-    QVERIFY(!bridge_->log.lines().first().contains(QStringLiteral(" - order: ")));
+    // The order's line stays; the failure follows it as an error line.
+    QCOMPARE(bridge_->log.lines().size(), 2);
+    QVERIFY(bridge_->log.lines().first().contains(QStringLiteral(" - order: 88")));
+    QVERIFY2(bridge_->log.lines().last().startsWith(QStringLiteral("09-12 14:05:31 - ERR: ")),
+             qPrintable(bridge_->log.lines().last()));
     QCOMPARE(bridge_->outbox(), QStringList{QStringLiteral("Vorta_1_88_311231.xml")});
 }
 

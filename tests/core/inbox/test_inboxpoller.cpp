@@ -5,11 +5,15 @@
 #include "core/settings/settings.h"
 
 #include "corefixture.h"
+#include "immutable.h"
 #include "recordingorders.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -24,21 +28,6 @@ QStringList lines(int id) {
     return {QStringLiteral("<order_exchange>"), QStringLiteral("<orderId>%1</orderId>").arg(id),
             QStringLiteral("</order_exchange>")};
 }
-
-// Makes a file undeletable, even for root; undone when the guard ends.
-class Immutable {
-public:
-    explicit Immutable(QString path)
-        : path_(std::move(path)) {
-        ok_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path_}) == 0;
-    }
-    ~Immutable() { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_}); }
-    bool ok() const { return ok_; }
-
-private:
-    QString path_;
-    bool ok_ = false;
-};
 
 } // namespace
 
@@ -65,7 +54,7 @@ private slots:
     void failedAcknowledgementDropsTheRestOfTheFile();
     void pumpsEventsBeforeEachFileOnly();
     void turningProcessingOffDuringAScanLetsItFinish();
-    void failedRotationEndsTheTickBeforeTheScan();
+    void failedRotationKeepsTheLogAndStillScans();
 
     // Nothing may be lost or booked twice.
     void backupHoldsExactlyWhatWasRead();
@@ -74,7 +63,14 @@ private slots:
     void withoutBackupsTheFileIsDeletedAfterReading();
     void undeletableFileIsNotBookedAgain();
     void fileStillBeingWrittenIsLeftForLater();
+    void hungWriterIsNamedOnce();
     void withoutOutboxNothingIsTakenIn();
+    void onlyRegularFilesAreTakenIn_data();
+    void onlyRegularFilesAreTakenIn();
+    void backupIsNoMoreReadableThanTheFile_data();
+    void backupIsNoMoreReadableThanTheFile();
+    void lastingCauseIsRepeatedHourly_data();
+    void lastingCauseIsRepeatedHourly();
 
 private:
     QString inbox(const QString &name = QString()) const;
@@ -280,16 +276,17 @@ void TestInboxPoller::turningProcessingOffDuringAScanLetsItFinish() {
     QCOMPARE(orders_->records.size(), 2);
 }
 
-void TestInboxPoller::failedRotationEndsTheTickBeforeTheScan() {
+void TestInboxPoller::failedRotationKeepsTheLogAndStillScans() {
     QDir(f_->folders.logs()).removeRecursively();
     f_->folder.write(QStringLiteral("program/RVX/LOGS"), "not a folder");
     for (int i = 0; i < 1000; ++i)
         f_->log.append(QStringLiteral(" - x"));
     drop(QStringLiteral("a.xml"), head + record(1) + tail);
     poller_->RVXControllerTimer();
-    QCOMPARE(f_->log.lines().size(), 1); // the failure's message alone
-    QVERIFY(f_->log.lines().first().startsWith(QStringLiteral("Kan bestand ")));
-    QVERIFY(orders_->records.isEmpty());
+    QCOMPARE(f_->log.lines().size(), 1001);
+    QVERIFY2(logTexts().last().startsWith(QStringLiteral(" - ERR: Kan bestand ")),
+             qPrintable(logTexts().last()));
+    QCOMPARE(orders_->records, QList<QStringList>{lines(1)});
     QVERIFY(poller_->RVXController().isActive());
 }
 
@@ -386,6 +383,25 @@ void TestInboxPoller::fileStillBeingWrittenIsLeftForLater() {
     QCOMPARE(orders_->records, (QList<QStringList>{lines(1), lines(2)}));
 }
 
+void TestInboxPoller::hungWriterIsNamedOnce() {
+    drop(QStringLiteral("a.xml"), head + record(1));
+    QFile writer(inbox(QStringLiteral("a.xml")));
+    QVERIFY(writer.open(QIODevice::Append));
+    for (int tick = 0; tick < 20; ++tick) {
+        poller_->RVXControllerTimer();
+        f_->clock.advanceMs(InboxPoller::intervalMs);
+    }
+    QCOMPARE(logTexts(),
+             QStringList{QStringLiteral(" - ERR: Bestand %1 wordt al meer dan een minuut door een ander "
+                                        "programma geschreven; het wacht op de schrijver en wordt "
+                                        "verwerkt zodra die klaar is")
+                             .arg(inbox(QStringLiteral("a.xml")))});
+    writer.write(tail);
+    writer.close();
+    poller_->RVXControllerTimer();
+    QCOMPARE(orders_->records, QList<QStringList>{lines(1)});
+}
+
 void TestInboxPoller::withoutOutboxNothingIsTakenIn() {
     f_->settings.setText(Setting::xRVXUitgaand, f_->folder.path(QStringLiteral("missing-out")));
     const QByteArray content = head + record(1) + tail;
@@ -403,6 +419,118 @@ void TestInboxPoller::withoutOutboxNothingIsTakenIn() {
     poller_->RVXControllerTimer();
     QCOMPARE(orders_->records.size(), 2); // each file is booked: the same content under two names
     QVERIFY(QDir(inbox()).isEmpty());
+}
+
+void TestInboxPoller::lastingCauseIsRepeatedHourly_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("outbox missing") << QStringLiteral("outbox") << QStringLiteral(" - ERR: Uitgaande map ");
+    QTest::newRow("backup cannot be made")
+        << QStringLiteral("backup") << QStringLiteral("het bestand blijft in");
+    QTest::newRow("file cannot be deleted") << QStringLiteral("delete") << QStringLiteral("niet verwijderen");
+    QTest::newRow("log cannot be saved") << QStringLiteral("rotation") << QStringLiteral("RVX20261209");
+}
+
+void TestInboxPoller::lastingCauseIsRepeatedHourly() {
+    QFETCH(QString, cause);
+    QFETCH(QString, warning);
+    drop(QStringLiteral("a.xml"), head + record(1) + tail);
+    std::unique_ptr<Immutable> stuck;
+    if (cause == u"outbox") {
+        f_->settings.setText(Setting::xRVXUitgaand, f_->folder.path(QStringLiteral("missing-out")));
+    } else if (cause == u"backup") {
+        QDir(f_->folders.incomingBackups()).removeRecursively();
+        f_->folder.write(QStringLiteral("program/RVX/BACKUPS/IN"), "not a folder");
+    } else if (cause == u"delete") {
+        f_->settings.setFlag(Setting::RVXBackup, false);
+        stuck = std::make_unique<Immutable>(inbox(QStringLiteral("a.xml")));
+        if (!stuck->ok())
+            QSKIP("chattr +i is not available on this file system");
+    } else {
+        QDir(f_->folders.logs()).removeRecursively();
+        f_->folder.write(QStringLiteral("program/RVX/LOGS"), "not a folder");
+        for (int i = 0; i < 1000; ++i)
+            f_->log.append(QStringLiteral(" - x"));
+    }
+    const auto warnings = [&] {
+        return logTexts().filter(warning).size();
+    };
+
+    poller_->RVXControllerTimer();
+    QCOMPARE(warnings(), 1);
+    f_->clock.advanceMs(59 * 60 * 1000);
+    poller_->RVXControllerTimer();
+    QCOMPARE(warnings(), 1);
+    f_->clock.advanceMs(60 * 1000);
+    poller_->RVXControllerTimer();
+    QCOMPARE(warnings(), 2);
+    poller_->RVXControllerTimer();
+    QCOMPARE(warnings(), 2);
+    // The file that waits is never booked twice meanwhile.
+    QVERIFY(orders_->records.size() <= 1);
+}
+
+void TestInboxPoller::onlyRegularFilesAreTakenIn_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("link to a file elsewhere")
+        << QStringLiteral("link") << QStringLiteral("symbolische koppeling");
+    QTest::newRow("link to nothing") << QStringLiteral("dangling") << QStringLiteral("symbolische koppeling");
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("FIFO");
+    QTest::newRow("device") << QStringLiteral("device") << QStringLiteral("apparaatbestand");
+}
+
+void TestInboxPoller::onlyRegularFilesAreTakenIn() {
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    const QString secret = f_->folder.write(QStringLiteral("secret.xml"), head + record(7) + tail);
+    QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray entry = QFile::encodeName(inbox(QStringLiteral("s.xml")));
+    if (kind == u"link")
+        QVERIFY(QFile::link(secret, inbox(QStringLiteral("s.xml"))));
+    else if (kind == u"dangling")
+        QVERIFY(QFile::link(f_->folder.path(QStringLiteral("nothing.xml")), inbox(QStringLiteral("s.xml"))));
+    else if (kind == u"fifo")
+        QCOMPARE(::mkfifo(entry.constData(), 0644), 0);
+    else if (::mknod(entry.constData(), S_IFCHR | 0644, makedev(1, 3)) != 0)
+        QSKIP("no devices can be made here");
+    drop(QStringLiteral("t.xml"), head + record(1) + tail);
+
+    poller_->RVXControllerTimer();
+    poller_->RVXControllerTimer();
+    QCOMPARE(orders_->records, QList<QStringList>{lines(1)}); // the regular file beside it goes on
+    QCOMPARE(logTexts().size(), 1);
+    QVERIFY2(
+        logTexts().first().startsWith(QStringLiteral(" - ERR: %1 is ").arg(inbox(QStringLiteral("s.xml")))),
+        qPrintable(logTexts().first()));
+    QVERIFY2(logTexts().first().contains(said), qPrintable(logTexts().first()));
+    QVERIFY(QFileInfo(inbox(QStringLiteral("s.xml"))).exists() ||
+            QFileInfo(inbox(QStringLiteral("s.xml"))).isSymLink());
+    QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/IN")), QStringList{QStringLiteral("t.xml")});
+}
+
+void TestInboxPoller::backupIsNoMoreReadableThanTheFile_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("backupMode");
+    QTest::newRow("owner only") << 0600 << 0600;
+    QTest::newRow("group may read") << 0640 << 0640;
+    QTest::newRow("everyone may read") << 0644 << 0644;
+    QTest::newRow("everyone may write") << 0666 << 0644;
+    QTest::newRow("read only") << 0400 << 0600;
+}
+
+void TestInboxPoller::backupIsNoMoreReadableThanTheFile() {
+    QFETCH(int, mode);
+    QFETCH(int, backupMode);
+    drop(QStringLiteral("a.xml"), head + record(1) + tail);
+    const QByteArray path = QFile::encodeName(inbox(QStringLiteral("a.xml")));
+    QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
+    poller_->RVXControllerTimer();
+    QCOMPARE(orders_->records.size(), 1);
+    struct stat info {};
+    const QByteArray backup = QFile::encodeName(f_->folders.incomingBackups() + QStringLiteral("/a.xml"));
+    QCOMPARE(::stat(backup.constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), backupMode);
 }
 
 QTEST_GUILESS_MAIN(TestInboxPoller)

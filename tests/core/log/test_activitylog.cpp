@@ -21,8 +21,11 @@ private slots:
     void closeTimeDumpName_data();
     void closeTimeDumpName();
     void exitDumpOnlyWithLogFiles();
-    void failureHandlerReplacesEverything();
-    void unwritableFileKeepsTheLog();
+    void savedFileIsNeverReplaced_data();
+    void savedFileIsNeverReplaced();
+    void failureHandlerAddsATimeStampedLine();
+    void failedRotationKeepsTheLinesUntilALaterOneSucceeds();
+    void oldestLinesGoFirstAndAreCounted();
 
 private:
     std::unique_ptr<CoreFixture> f_;
@@ -114,20 +117,106 @@ void TestActivityLog::exitDumpOnlyWithLogFiles() {
              QStringList{QStringLiteral("RVX20261209140531.LOG")});
 }
 
-void TestActivityLog::failureHandlerReplacesEverything() {
-    f_->log.append(QStringLiteral(" - order: 1"));
-    f_->log.append(QStringLiteral(" - order: 2"));
-    f_->log.ApplicationEvents1Exception(QStringLiteral("Verbinding verbroken"));
-    QCOMPARE(f_->log.lines(), QStringList{QStringLiteral("Verbinding verbroken")});
+void TestActivityLog::savedFileIsNeverReplaced_data() {
+    QTest::addColumn<bool>("closeTimeDumps");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("rotation, then exit dump")
+        << false << QStringLiteral("program/RVX/LOGS")
+        << QStringList{QStringLiteral("RVX20261209140531.LOG"), QStringLiteral("RVX20261209140531_2.LOG"),
+                       QStringLiteral("RVX20261209140531_3.LOG")};
+    QTest::newRow("close-time dumps")
+        << true << QStringLiteral("program/RVX")
+        << QStringList{QStringLiteral("0912261405311231.TXT"), QStringLiteral("0912261405311231_2.TXT"),
+                       QStringLiteral("0912261405311231_3.TXT")};
 }
 
-void TestActivityLog::unwritableFileKeepsTheLog() {
+void TestActivityLog::savedFileIsNeverReplaced() {
+    QFETCH(bool, closeTimeDumps);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, files);
+    const auto save = [&](int lines) {
+        for (int i = 0; i < lines; ++i)
+            f_->log.append(QStringLiteral(" - order: ") + QString::number(i));
+        if (closeTimeDumps)
+            f_->log.closeTimeDump();
+        else if (lines > 999)
+            f_->log.rotate();
+        else
+            f_->log.exitDump();
+    };
+    save(1000);
+    save(1);
+    save(1);
+    QStringList saved = f_->folder.list(folder).filter(closeTimeDumps ? u".TXT" : u".LOG");
+    saved.sort();
+    QCOMPARE(saved, files);
+    // The first file still holds everything it was given.
+    QCOMPARE(f_->folder.read(folder + u'/' + files.first()).count("\r\n"), 1000);
+}
+
+void TestActivityLog::failureHandlerAddsATimeStampedLine() {
+    f_->log.append(QStringLiteral(" - order: 1"));
+    f_->clock.advanceMs(2000);
+    f_->log.ApplicationEvents1Exception(QStringLiteral("Verbinding verbroken"));
+    QCOMPARE(f_->log.lines(), (QStringList{QStringLiteral("09-12 14:05:31 - order: 1"),
+                                           QStringLiteral("09-12 14:05:33 - ERR: Verbinding verbroken")}));
+}
+
+void TestActivityLog::failedRotationKeepsTheLinesUntilALaterOneSucceeds() {
     QDir(f_->folders.logs()).removeRecursively();
     f_->folder.write(QStringLiteral("program/RVX/LOGS"), "a file where the folder should be");
     for (int i = 0; i < 1000; ++i)
-        f_->log.append(QStringLiteral(" - x"));
+        f_->log.append(QStringLiteral(" - order: ") + QString::number(i));
     QVERIFY_THROWS_EXCEPTION(RvxError, f_->log.rotate());
     QCOMPARE(f_->log.lines().size(), 1000);
+    f_->log.append(QStringLiteral(" - order: 1000"));
+
+    QFile::remove(f_->folders.logs());
+    QVERIFY(f_->folders.createMissing());
+    f_->log.rotate();
+    QVERIFY(f_->log.lines().isEmpty());
+    const QByteArray saved = f_->folder.read(QStringLiteral("program/RVX/LOGS/RVX20261209140531.LOG"));
+    QCOMPARE(saved.count("\r\n"), 1001);
+    QVERIFY(saved.startsWith("09-12 14:05:31 - order: 0\r\n"));
+    QVERIFY(saved.endsWith(" - order: 1000\r\n"));
+}
+
+void TestActivityLog::oldestLinesGoFirstAndAreCounted() {
+    const auto fill = [this](int from, int to) {
+        for (int i = from; i < to; ++i)
+            f_->log.append(QStringLiteral(" - order: ") + QString::number(i));
+    };
+    fill(0, ActivityLog::keptLines);
+    QCOMPARE(f_->log.lines().size(), ActivityLog::keptLines);
+    QCOMPARE(f_->log.lines().first(), QStringLiteral("09-12 14:05:31 - order: 0"));
+
+    // One more line drops a block of the oldest; one line at the top says how many.
+    fill(ActivityLog::keptLines, ActivityLog::keptLines + 1);
+    const QStringList afterFirst = f_->log.lines();
+    QVERIFY(afterFirst.size() < ActivityLog::keptLines);
+    const int firstDrop = ActivityLog::keptLines + 1 - int(afterFirst.size()) + 1;
+    QCOMPARE(afterFirst.first(),
+             QStringLiteral("09-12 14:05:31 - %1 oudere regels weggelaten: het logboek werd "
+                            "te groot en kon niet op tijd worden bewaard")
+                 .arg(firstDrop));
+    QCOMPARE(afterFirst.at(1), QStringLiteral("09-12 14:05:31 - order: %1").arg(firstDrop));
+    QCOMPARE(afterFirst.last(), QStringLiteral("09-12 14:05:31 - order: %1").arg(ActivityLog::keptLines));
+
+    // A second drop counts both in the one line, which is not itself counted as a dropped line.
+    fill(ActivityLog::keptLines + 1, 3 * ActivityLog::keptLines);
+    const QStringList afterMore = f_->log.lines();
+    QVERIFY(afterMore.size() <= ActivityLog::keptLines);
+    const QString firstKept = afterMore.at(1).mid(int(qstrlen("09-12 14:05:31 - order: ")));
+    QVERIFY(afterMore.first().contains(QStringLiteral(" - %1 oudere regels weggelaten").arg(firstKept)));
+    QCOMPARE(afterMore.filter(QStringLiteral("weggelaten")).size(), 1);
+    QCOMPARE(afterMore.last(),
+             QStringLiteral("09-12 14:05:31 - order: %1").arg(3 * ActivityLog::keptLines - 1));
+
+    // Once saved, the count starts again.
+    f_->log.rotate();
+    fill(0, ActivityLog::keptLines + 1);
+    QVERIFY(f_->log.lines().first().contains(QStringLiteral(" - %1 oudere regels").arg(firstDrop)));
 }
 
 QTEST_GUILESS_MAIN(TestActivityLog)

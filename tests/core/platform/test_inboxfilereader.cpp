@@ -5,7 +5,9 @@
 #include "testfolder.h"
 
 #include <QFile>
+
 #include <QTest>
+#include <memory>
 
 // The reader must never hand out a file that another process is still writing: on Linux nothing stops
 // a reader, and a half-written order would be consumed and lost.
@@ -16,6 +18,8 @@ private slots:
     void readsAWholeFile();
     void leavesAFileThatIsOpenForWriting();
     void withoutLeasesAFileMustStandStillForTwoSeconds();
+    void aWriterHeldOverAMinuteIsNamedOnce_data();
+    void aWriterHeldOverAMinuteIsNamedOnce();
     void aFolderCannotBeOpened();
     void aMissingFileCannotBeOpened();
 };
@@ -91,11 +95,63 @@ void TestInboxFileReader::withoutLeasesAFileMustStandStillForTwoSeconds() {
     reader.endScan();
 }
 
+void TestInboxFileReader::aWriterHeldOverAMinuteIsNamedOnce_data() {
+    QTest::addColumn<bool>("leases");
+    QTest::newRow("held open for writing") << true;
+    QTest::newRow("still growing, without leases") << false;
+}
+
+void TestInboxFileReader::aWriterHeldOverAMinuteIsNamedOnce() {
+    QFETCH(bool, leases);
+    TestFolder folder;
+    const QString path = folder.write(QStringLiteral("a.xml"), "<exchanges");
+    FakeClock clock;
+    InboxFileReader reader(clock, leases ? InboxFileReader::Leases::UseWhereSupported
+                                         : InboxFileReader::Leases::Never);
+    auto writer = std::make_unique<QFile>(path);
+    QVERIFY(writer->open(QIODevice::Append));
+    // Reads the file as a scan does, after the writer has added a little more.
+    const auto scanAfter = [&](qint64 ms) {
+        clock.advanceMs(ms);
+        writer->write("x");
+        writer->flush();
+        reader.beginScan();
+        const auto result = reader.read(path);
+        reader.endScan();
+        return result;
+    };
+    QVERIFY(!scanAfter(0).writerHangs);
+    QVERIFY(!scanAfter(InboxFileReader::writerHangsAfterMs).writerHangs); // a minute is not over a minute
+    const auto late = scanAfter(1);
+    QCOMPARE(late.status, InboxFileReader::Status::StillBeingWritten);
+    QVERIFY(late.writerHangs);
+    QVERIFY(!scanAfter(10000).writerHangs); // said once while it lasts
+    QVERIFY(!scanAfter(InboxFileReader::writerHangsAfterMs * 10).writerHangs);
+
+    // Once read, a new wait for the same name counts from the start.
+    writer.reset();
+    clock.advanceMs(10000);
+    reader.beginScan();
+    QCOMPARE(reader.read(path).status, InboxFileReader::Status::Read);
+    reader.endScan();
+    writer = std::make_unique<QFile>(path);
+    QVERIFY(writer->open(QIODevice::Append));
+    QVERIFY(!scanAfter(0).writerHangs);
+    QVERIFY(!scanAfter(30000).writerHangs);
+    QVERIFY(scanAfter(InboxFileReader::writerHangsAfterMs).writerHangs);
+}
+
 void TestInboxFileReader::aFolderCannotBeOpened() {
     TestFolder folder;
     FakeClock clock;
     InboxFileReader reader(clock);
-    QVERIFY_THROWS_EXCEPTION(RvxError, reader.read(folder.mkdir(QStringLiteral("map.xml"))));
+    try {
+        reader.read(folder.mkdir(QStringLiteral("map.xml")));
+        QFAIL("no error");
+    } catch (const RvxError &e) {
+        QVERIFY2(e.message().endsWith(QStringLiteral("map.xml niet openen: is een map")),
+                 qPrintable(e.message()));
+    }
 }
 
 void TestInboxFileReader::aMissingFileCannotBeOpened() {
@@ -107,7 +163,8 @@ void TestInboxFileReader::aMissingFileCannotBeOpened() {
         QFAIL("no error");
     } catch (const RvxError &e) {
         QVERIFY2(e.message().startsWith(QStringLiteral("Kan bestand ")), qPrintable(e.message()));
-        QVERIFY(e.message().contains(QStringLiteral("weg.xml")));
+        QVERIFY2(e.message().endsWith(QStringLiteral("weg.xml niet openen: bestand of map bestaat niet")),
+                 qPrintable(e.message()));
     }
 }
 

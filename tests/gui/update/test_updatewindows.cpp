@@ -357,9 +357,9 @@ void TestUpdateWindows::updateCommandLogsWhatEndedIt() {
 
     runUpdateCommand(update, log, executable);
 
-    QCOMPARE(log.lines().size(), 1);
-    QVERIFY2(log.lines().constFirst().startsWith(u"Kan het downloadbestand \"setup.exe\" niet aanmaken"),
-             qPrintable(log.lines().constFirst()));
+    QCOMPARE(log.lines().size(), 2);
+    QVERIFY2(log.lines().constLast().contains(u" - ERR: Kan het downloadbestand \"setup.exe\" niet aanmaken"),
+             qPrintable(log.lines().constLast()));
     QCOMPARE(server.requests().size(), 1); // the manifest; nothing of the download
     QCOMPARE(fixture.handedOver, QStringList());
     QCOMPARE(fixture.folder.read(QStringLiteral("Backups/DravelRVX")), QByteArray("program"));
