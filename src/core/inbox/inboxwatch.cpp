@@ -1,9 +1,12 @@
 #include "core/inbox/inboxwatch.h"
 
 #include "core/inbox/inboxpoller.h"
+#include "core/platform/inboxfilereader.h"
 #include "core/settings/settings.h"
 
 #include <QDir>
+
+#include <utility>
 
 InboxWatch::InboxWatch(Settings &settings, InboxPoller &poller, QObject *parent)
     : QObject(parent)
@@ -12,6 +15,9 @@ InboxWatch::InboxWatch(Settings &settings, InboxPoller &poller, QObject *parent)
     settle_.setSingleShot(true);
     settle_.setInterval(settleMs);
     connect(&settle_, &QTimer::timeout, this, &InboxWatch::scan);
+    recheck_.setSingleShot(true);
+    recheck_.setInterval(InboxFileReader::stableForMs + settleMs);
+    connect(&recheck_, &QTimer::timeout, this, &InboxWatch::scan);
     connect(&folder_, &FolderWatch::entryFinished, this, &InboxWatch::entryFinished);
     connect(&folder_, &FolderWatch::eventsLost, this, &InboxWatch::scanSoon);
     // The operator may have put another folder in its place at once; otherwise the next scan looks again.
@@ -41,8 +47,10 @@ void InboxWatch::follow() {
 }
 
 void InboxWatch::entryFinished(const QString &name) {
-    if (name.endsWith(QLatin1StringView(".xml"), Qt::CaseInsensitive))
-        scanSoon();
+    if (!name.endsWith(QLatin1StringView(".xml"), Qt::CaseInsensitive))
+        return;
+    announced_.insert(name);
+    scanSoon();
 }
 
 // Not restarted by later files, so a steady stream of files cannot hold the scan off.
@@ -57,14 +65,30 @@ void InboxWatch::scan() {
         scanAgain_ = true;
         return;
     }
+    scannedFor_ = std::exchange(announced_, {});
     poller_.RVXControllerTimer();
 }
 
 void InboxWatch::scanFinished() {
     // A folder that was missing, or was replaced, is watched from here on.
     follow();
+    recheckLeftFiles(std::exchange(scannedFor_, {}));
     if (scanAgain_) {
         scanAgain_ = false;
         scanSoon();
+    }
+}
+
+// A file the bridge cannot take a read lease on (one of another user, where the bridge runs as a user of
+// its own) is taken only once it has stood still for the stability period, which the first scan only
+// starts to measure. One more scan after that period takes it, instead of the next tick. Only once per
+// finished file: one that is still left after that waits for the tick or for its writer's next close.
+void InboxWatch::recheckLeftFiles(const QSet<QString> &names) {
+    const QDir inbox(inboxFolder());
+    for (const QString &name : names) {
+        if (inbox.exists(name)) {
+            recheck_.start();
+            return;
+        }
     }
 }

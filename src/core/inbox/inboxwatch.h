@@ -3,6 +3,7 @@
 #include "core/inbox/folderwatch.h"
 
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 class InboxPoller;
@@ -32,11 +33,17 @@ private:
     void scanSoon();
     void scan();
     void scanFinished();
+    // Looks once more after the stability period at files the last scan left in the inbox.
+    void recheckLeftFiles(const QSet<QString> &names);
 
     Settings &settings_;
     InboxPoller &poller_;
     FolderWatch folder_;
     QTimer settle_;
+    QTimer recheck_;
+    // Names finished since the last scan the watch started, and those that scan was started for.
+    QSet<QString> announced_;
+    QSet<QString> scannedFor_;
     // A file was finished while a scan ran, perhaps after the scan listed the folder.
     bool scanAgain_ = false;
 };

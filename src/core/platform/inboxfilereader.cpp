@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr qint64 stableForMs = 2000;
-
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }

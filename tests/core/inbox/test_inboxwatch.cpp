@@ -2,12 +2,14 @@
 // an hour away in these tests, so whatever is booked was started by the watch.
 #include "core/inbox/inboxpoller.h"
 #include "core/inbox/inboxwatch.h"
+#include "core/platform/clock.h"
 #include "core/settings/settings.h"
 
 #include "corefixture.h"
 #include "recordingorders.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -44,6 +46,27 @@ private:
     rlimit saved_{};
 };
 
+// The process acts as another user (nobody) while it lives, as a bridge that runs as a user of its own
+// and reads files written by RVX's user; every folder of the test is opened to it.
+class ActingAsAnotherUser {
+public:
+    explicit ActingAsAnotherUser(const QString &folder) {
+        QDirIterator folders(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QFile::setPermissions(folder, QFile::Permissions(0x7777));
+        while (folders.hasNext())
+            QFile::setPermissions(folders.next(), QFile::Permissions(0x7777));
+        ok_ = ::seteuid(65534) == 0;
+    }
+    ~ActingAsAnotherUser() {
+        if (ok_ && ::seteuid(0) != 0)
+            qFatal("cannot act as root again");
+    }
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
 } // namespace
 
 class TestInboxWatch : public QObject {
@@ -58,6 +81,7 @@ private slots:
     void burstOfFilesGivesOneScan();
     void fileStillOpenIsNotTakenEarly();
     void fileFinishedDuringAScanIsTakenRightAfterIt();
+    void fileOfAnotherUserIsTakenAfterTheStabilityPeriod();
     void followsTheInboxSetting();
     void watchResumesAfterTheFolderIsBack_data();
     void watchResumesAfterTheFolderIsBack();
@@ -174,6 +198,30 @@ void TestInboxWatch::fileFinishedDuringAScanIsTakenRightAfterIt() {
     QCOMPARE(bookedIds(), QStringList{u"1"_qs});
 
     QTRY_COMPARE(bookedIds(), (QStringList{u"1"_qs, u"2"_qs}));
+}
+
+// No read lease on another user's file: the first scan starts the stability period, one more after it
+// takes the file, long before the tick.
+void TestInboxWatch::fileOfAnotherUserIsTakenAfterTheStabilityPeriod() {
+    if (::geteuid() != 0)
+        QSKIP("acting as another user needs root");
+    SystemClock clock;
+    watch_.reset();
+    poller_ =
+        std::make_unique<InboxPoller>(f_->settings, f_->log, f_->operatorPort, *orders_, f_->folders, clock);
+    poller_->RVXController().setInterval(anHourMs);
+    poller_->RVXController().start();
+    startWatch();
+    QSignalSpy scans(poller_.get(), &InboxPoller::scanFinished);
+
+    write(inbox(u"a.xml"_qs), 1);
+    ActingAsAnotherUser bridgeUser(f_->folder.path());
+    QVERIFY(bridgeUser.ok());
+    QTRY_VERIFY(scans.size() == 1);
+    QVERIFY(orders_->records.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(bookedIds(), QStringList{u"1"_qs}, 2 * InboxFileReader::stableForMs + 1000);
+    QCOMPARE(scans.size(), 2);
+    QVERIFY(f_->log.lines().isEmpty());
 }
 
 void TestInboxWatch::followsTheInboxSetting() {
