@@ -7,24 +7,16 @@
 // takes ten seconds on average; 0 skips the measurement).
 #include "benchsupport.h"
 #include "orderfilegenerator.h"
+#include "sqlitebridge.h"
 
-#include "core/booking/orderbooking.h"
-#include "core/inbox/inboxpoller.h"
 #include "core/inbox/inboxwatch.h"
-#include "core/log/activitylog.h"
-#include "core/platform/clock.h"
-#include "core/platform/paths.h"
-#include "core/platform/randomsource.h"
 #include "core/platform/rvxerror.h"
-#include "core/settings/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -45,31 +37,11 @@ void pause(int ms) {
 
 // The waits, in milliseconds, sorted.
 QList<double> measure(Pickup pickup, int orders) {
-    QTemporaryDir dir;
-    const ProgramFolders folders(dir.path());
-    folders.createMissing();
-    const QString inbox = dir.filePath(QStringLiteral("in"));
-    const QString outbox = dir.filePath(QStringLiteral("out"));
-    QDir().mkdir(inbox);
-    QDir().mkdir(outbox);
-
-    Settings settings;
-    settings.setFlag(Setting::RVX_Controle, true);
-    settings.setText(Setting::xLoginServer, QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("b.db")));
-    settings.setFlag(Setting::RVXBackup, true);
-    settings.setText(Setting::RVX_Vervoerder, carrier);
-    settings.setText(Setting::xRVXInkomend, inbox);
-    settings.setText(Setting::xRVXUitgaand, outbox);
-    SystemClock clock;
-    SystemRandom random;
-    ActivityLog log(settings, clock, folders);
-    benchsupport::IdleOperator operatorPort;
-    booking::OrderBooking booking(settings, log, folders, clock, random);
-    InboxPoller poller(settings, log, operatorPort, booking.rides, folders, clock);
+    SqliteBridge bridge(carrier, true);
+    InboxPoller &poller = bridge.poller;
     std::unique_ptr<InboxWatch> watch;
     if (pickup == Pickup::Watch)
-        watch = std::make_unique<InboxWatch>(settings, poller);
-    booking.database.ADO.open(); // creating the database is not part of any order's wait
+        watch = std::make_unique<InboxWatch>(bridge.settings, poller);
     poller.RVXController().start();
 
     QRandomGenerator moments(12);
@@ -77,19 +49,15 @@ QList<double> measure(Pickup pickup, int orders) {
     QList<double> waits;
     for (int i = 0; i < orders; ++i) {
         pause(int(moments.bounded(spreadMs)));
-        QFile file(joinPath(inbox, QStringLiteral("order%1.xml").arg(i)));
-        if (!file.open(QIODevice::WriteOnly))
-            throw RvxError(file.errorString());
-        file.write("<?xml version=\"1.0\"?>\r\n<exchanges version=\"3.0\">\r\n" +
-                   benchdata::orderRecord(i, carrier) + "</exchanges>\r\n");
-        file.close();
+        benchdata::writeOneOrderFile(joinPath(bridge.inbox, QStringLiteral("order%1.xml").arg(i)), i,
+                                     carrier);
         QElapsedTimer waited;
         waited.start();
 
         // The acknowledgement is written inside the scan; it is complete when the scan has ended.
         QEventLoop loop;
         const auto answered = [&] {
-            return QDir(outbox).entryList(QDir::Files).size() > i;
+            return QDir(bridge.outbox).entryList(QDir::Files).size() > i;
         };
         QObject::connect(&poller, &InboxPoller::scanFinished, &loop, [&] {
             if (answered())
@@ -99,7 +67,7 @@ QList<double> measure(Pickup pickup, int orders) {
         loop.exec();
         if (!answered())
             throw RvxError(
-                QStringLiteral("order %1 not answered; log: %2").arg(i).arg(log.lines().join(u'|')));
+                QStringLiteral("order %1 not answered; log: %2").arg(i).arg(bridge.log.lines().join(u'|')));
         waits.append(double(waited.nsecsElapsed()) / 1e6);
     }
     std::sort(waits.begin(), waits.end());
