@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolTip>
@@ -115,6 +114,8 @@ void TestTray::hideToTrayAndBringBack() {
         QVERIFY(click(iconOf(f).center(), 1, 2));
     else
         chooseFromTrayMenu(f, QStringLiteral("Details1"));
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE(mapState(window), QStringLiteral("IsViewable"));
     QVERIFY(window.isVisible());
     QCOMPARE(window.pages().currentIndex(), 2);
@@ -126,6 +127,8 @@ void TestTray::sluitenInTheMenuClosesTheBridge() {
     QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
     f.core().settings.setText(Setting::RVX_BDR, QStringLiteral("7"));
     chooseFromTrayMenu(f, QStringLiteral("Sluirten1"));
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY(f.calls.contains(QStringLiteral("quit")));
     QVERIFY(f.calls.contains(QStringLiteral("closeAccepted")));
     QVERIFY(!f.calls.contains(QStringLiteral("closeDatabase"))); // only "SLUITEN" closes it

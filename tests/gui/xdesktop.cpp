@@ -56,7 +56,7 @@ void stop(pid_t pid) {
 } // namespace
 
 XDesktop::XDesktop(QSize screen) {
-    for (const char *program : {"Xvfb", "trayer", "xdotool"}) {
+    for (const char *program : {"Xvfb", "trayer", "xdotool", "xwininfo"}) {
         if (QStandardPaths::findExecutable(QLatin1StringView(program)).isEmpty()) {
             failure_ = QStringLiteral("%1 is not installed (scripts/setup.sh installs it)")
                            .arg(QLatin1StringView(program));
