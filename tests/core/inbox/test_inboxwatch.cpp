@@ -1,5 +1,6 @@
 // New files are picked up when their writer finishes them, without waiting for the tick. The tick is
 // an hour away in these tests, so whatever is booked was started by the watch.
+#include "core/bridge/bridgecore.h"
 #include "core/inbox/inboxpoller.h"
 #include "core/inbox/inboxwatch.h"
 #include "core/platform/clock.h"
@@ -86,6 +87,7 @@ private slots:
     void watchResumesAfterTheFolderIsBack_data();
     void watchResumesAfterTheFolderIsBack();
     void withoutInotifyTheTickGoesOn();
+    void theRunningBridgeWatchesItsInbox();
 
 private:
     void startWatch() { watch_ = std::make_unique<InboxWatch>(f_->settings, *poller_); }
@@ -284,6 +286,20 @@ void TestInboxWatch::withoutInotifyTheTickGoesOn() {
     QVERIFY(watch_->isWatching());
     write(inbox(u"b.xml"_qs), 2);
     QTRY_COMPARE(bookedIds(), (QStringList{u"1"_qs, u"2"_qs}));
+}
+
+// Window and headless mode share these parts; the tick is not started here, so the watch must be.
+void TestInboxWatch::theRunningBridgeWatchesItsInbox() {
+    BridgeCore core(f_->folder.path(u"program"_qs), f_->clock, f_->operatorPort, *orders_);
+    core.settings.setFlag(Setting::RVX_Controle, true);
+    core.settings.setText(Setting::xRVXInkomend, inbox());
+    core.settings.setText(Setting::xRVXUitgaand, f_->folder.path(u"out"_qs));
+    QVERIFY(!core.poller.RVXController().isActive());
+    watch_.reset();
+    poller_.reset();
+
+    write(inbox(u"a.xml"_qs), 4);
+    QTRY_COMPARE(bookedIds(), QStringList{u"4"_qs});
 }
 
 QTEST_GUILESS_MAIN(TestInboxWatch)
