@@ -6,20 +6,15 @@
 #include "benchsupport.h"
 #include "layerbooking.h"
 #include "orderfilegenerator.h"
+#include "sqlitebridge.h"
 
-#include "core/booking/orderbooking.h"
-#include "core/inbox/inboxpoller.h"
-#include "core/log/activitylog.h"
-#include "core/platform/clock.h"
 #include "core/platform/paths.h"
-#include "core/platform/randomsource.h"
 #include "core/platform/rvxerror.h"
 #include "core/settings/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -63,53 +58,28 @@ enum class Layout { OneFile, FilePerOrder };
 
 // The bridge: one tick takes the whole inbox. Orders per second.
 Rate bridgeRate(int orders, Layout layout, bool backups) {
-    QTemporaryDir dir;
-    const ProgramFolders folders(dir.path());
-    folders.createMissing();
-    const QString inbox = dir.filePath(QStringLiteral("in"));
-    const QString outbox = dir.filePath(QStringLiteral("out"));
-    QDir().mkdir(inbox);
-    QDir().mkdir(outbox);
+    SqliteBridge bridge(carrier, backups);
     if (layout == Layout::OneFile) {
-        benchdata::writeOrderFile(joinPath(inbox, QStringLiteral("orders.xml")), orders, carrier);
+        benchdata::writeOrderFile(joinPath(bridge.inbox, QStringLiteral("orders.xml")), orders, carrier);
     } else {
-        for (int i = 0; i < orders; ++i) {
-            QFile file(joinPath(inbox, QStringLiteral("order%1.xml").arg(i, 5, 10, QLatin1Char('0'))));
-            if (!file.open(QIODevice::WriteOnly))
-                throw RvxError(file.errorString());
-            file.write("<?xml version=\"1.0\"?>\r\n<exchanges version=\"3.0\">\r\n" +
-                       benchdata::orderRecord(i, carrier) + "</exchanges>\r\n");
-        }
+        for (int i = 0; i < orders; ++i)
+            benchdata::writeOneOrderFile(
+                joinPath(bridge.inbox, QStringLiteral("order%1.xml").arg(i, 5, 10, QLatin1Char('0'))), i,
+                carrier);
     }
-
-    Settings settings;
-    settings.setFlag(Setting::RVX_Controle, true);
-    settings.setText(Setting::xLoginServer, sqliteSetting(dir));
-    settings.setFlag(Setting::RVXBackup, backups);
-    settings.setText(Setting::RVX_Vervoerder, carrier);
-    settings.setText(Setting::xRVXInkomend, inbox);
-    settings.setText(Setting::xRVXUitgaand, outbox);
-    SystemClock clock;
-    SystemRandom random;
-    ActivityLog log(settings, clock, folders);
-    benchsupport::IdleOperator operatorPort;
-    booking::OrderBooking booking(settings, log, folders, clock, random);
-    InboxPoller poller(settings, log, operatorPort, booking.rides, folders, clock);
-    // The first connection (which creates the database) is not part of the orders' cost.
-    booking.database.ADO.open();
 
     QElapsedTimer timer;
     timer.start();
     const qint64 cpu = benchsupport::processCpuNs();
-    poller.RVXControllerTimer();
+    bridge.poller.RVXControllerTimer();
     const qint64 elapsed = timer.nsecsElapsed();
     const qint64 cpuUsed = benchsupport::processCpuNs() - cpu;
-    const qsizetype answered = QDir(outbox).entryList(QDir::Files).size();
+    const qsizetype answered = QDir(bridge.outbox).entryList(QDir::Files).size();
     if (answered != orders)
         throw RvxError(QStringLiteral("%1 of %2 orders answered; log: %3")
                            .arg(answered)
                            .arg(orders)
-                           .arg(log.lines().mid(0, 5).join(u'|')));
+                           .arg(bridge.log.lines().mid(0, 5).join(u'|')));
     return rateOf(orders, elapsed, cpuUsed);
 }
 

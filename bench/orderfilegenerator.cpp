@@ -44,4 +44,12 @@ void writeOrderFile(const QString &path, int records, const QString &carrier, in
     file.write("</exchanges>\r\n");
 }
 
+void writeOneOrderFile(const QString &path, int index, const QString &carrier) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write("<?xml version=\"1.0\"?>\r\n<exchanges version=\"3.0\">\r\n" + orderRecord(index, carrier) +
+               "</exchanges>\r\n");
+}
+
 } // namespace benchdata

@@ -9,5 +9,7 @@ namespace benchdata {
 
 QByteArray orderRecord(int index, const QString &carrier, int recordBytes = 3000);
 void writeOrderFile(const QString &path, int records, const QString &carrier, int recordBytes = 3000);
+// A file holding the one order `index`, closed when this returns.
+void writeOneOrderFile(const QString &path, int index, const QString &carrier);
 
 } // namespace benchdata

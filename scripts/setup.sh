@@ -12,8 +12,8 @@ packages=(
   unixodbc unixodbc-dev tdsodbc odbc-postgresql postgresql-15 libsqlite3-dev
   # settings file DOM, CRC-32
   libpugixml-dev zlib1g-dev
-  # test peers and screenshots
-  tinyproxy python3 openssl xvfb xauth fonts-dejavu-core fonts-liberation
+  # test peers and screenshots; a real tray (trayer) driven by the mouse (xdotool, xwininfo)
+  tinyproxy python3 openssl xvfb xauth fonts-dejavu-core fonts-liberation trayer xdotool x11-utils
 )
 
 missing=()

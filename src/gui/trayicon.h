@@ -17,6 +17,8 @@ public:
     static bool available();
     void setToolTip(const QString &text);
     QString toolTip() const;
+    // Where the icon sits on the screen; empty where the desktop does not tell.
+    QRect geometry() const { return icon_.geometry(); }
     QMenu &menu() { return menu_; }
     QAction *action(const QString &objectName) const;
 

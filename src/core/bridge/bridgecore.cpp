@@ -5,7 +5,8 @@ BridgeCore::BridgeCore(const QString &programFolder, const Clock &clock, Operato
     : folders(programFolder)
     , log(settings, clock, folders)
     , settingsFile(settingsFilePath(programFolder))
-    , poller(settings, log, operatorPort, orders, folders, clock) {}
+    , poller(settings, log, operatorPort, orders, folders, clock)
+    , inboxWatch(settings, poller) {}
 
 QString settingsFilePath(const QString &programFolder) {
     return joinPath(programFolder, QStringLiteral("DravelRVX.xml"));

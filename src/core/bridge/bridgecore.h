@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/inbox/inboxpoller.h"
+#include "core/inbox/inboxwatch.h"
 #include "core/log/activitylog.h"
 #include "core/platform/paths.h"
 #include "core/settings/settings.h"
@@ -11,7 +12,7 @@ class OperatorPort;
 class OrderHandler;
 
 // The working parts behind the window, living as long as it: the settings, the activity log, the
-// settings file and the poller with its timer.
+// settings file, the poller with its timer, and the watch that has it pick up new files at once.
 struct BridgeCore {
     BridgeCore(const QString &programFolder, const Clock &clock, OperatorPort &operatorPort,
                OrderHandler &orders);
@@ -24,6 +25,7 @@ struct BridgeCore {
     ActivityLog log;
     SettingsFile settingsFile;
     InboxPoller poller;
+    InboxWatch inboxWatch;
 };
 
 // "DravelRVX.xml" in the program folder.

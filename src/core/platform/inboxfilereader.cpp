@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr qint64 stableForMs = 2000;
-
 // What an entry that is no regular file is, in the operator's words.
 QString specialKind(mode_t mode) {
     if (S_ISLNK(mode))

@@ -15,6 +15,9 @@ class Clock;
 // seconds.
 class InboxFileReader {
 public:
+    // How long a file without a lease must keep its size and time stamp before it is taken.
+    static constexpr int stableForMs = 2000;
+
     enum class Status {
         Read,
         StillBeingWritten, // leave it for a later scan

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "benchsupport.h"
+
+#include "core/booking/orderbooking.h"
+#include "core/inbox/inboxpoller.h"
+#include "core/log/activitylog.h"
+#include "core/platform/clock.h"
+#include "core/platform/paths.h"
+#include "core/platform/randomsource.h"
+#include "core/settings/settings.h"
+
+#include <QTemporaryDir>
+
+// The bridge's working parts with the real booking on an embedded SQLite database, in a temporary
+// folder: the program folder with its working folders, an inbox "in" and an outbox "out", processing on,
+// orders for `carrier` accepted. The database exists before the first order, so creating it is not part
+// of any order's cost.
+struct SqliteBridge {
+    SqliteBridge(const QString &carrier, bool backups);
+
+    QTemporaryDir dir;
+    ProgramFolders folders;
+    QString inbox;
+    QString outbox;
+    Settings settings;
+    SystemClock clock;
+    SystemRandom random;
+    ActivityLog log;
+    benchsupport::IdleOperator operatorPort;
+    booking::OrderBooking booking;
+    InboxPoller poller;
+};

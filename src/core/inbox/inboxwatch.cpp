@@ -1,0 +1,94 @@
+#include "core/inbox/inboxwatch.h"
+
+#include "core/inbox/inboxpoller.h"
+#include "core/platform/inboxfilereader.h"
+#include "core/settings/settings.h"
+
+#include <QDir>
+
+#include <utility>
+
+InboxWatch::InboxWatch(Settings &settings, InboxPoller &poller, QObject *parent)
+    : QObject(parent)
+    , settings_(settings)
+    , poller_(poller) {
+    settle_.setSingleShot(true);
+    settle_.setInterval(settleMs);
+    connect(&settle_, &QTimer::timeout, this, &InboxWatch::scan);
+    recheck_.setSingleShot(true);
+    recheck_.setInterval(InboxFileReader::stableForMs + settleMs);
+    connect(&recheck_, &QTimer::timeout, this, &InboxWatch::scan);
+    connect(&folder_, &FolderWatch::entryFinished, this, &InboxWatch::entryFinished);
+    connect(&folder_, &FolderWatch::eventsLost, this, &InboxWatch::scanSoon);
+    // The operator may have put another folder in its place at once; otherwise the next scan looks again.
+    connect(&folder_, &FolderWatch::folderLost, this, &InboxWatch::follow);
+    connect(&settings_, &Settings::changed, this, [this](Setting setting) {
+        if (setting == Setting::xRVXInkomend)
+            follow();
+    });
+    connect(&poller_, &InboxPoller::scanFinished, this, &InboxWatch::scanFinished);
+    follow();
+}
+
+bool InboxWatch::isWatching() const {
+    return folder_.watches(inboxFolder());
+}
+
+// The folder the poller lists: an empty setting means the root folder.
+QString InboxWatch::inboxFolder() const {
+    const QString folder = settings_.text(Setting::xRVXInkomend);
+    return folder.isEmpty() ? QDir::rootPath() : folder;
+}
+
+void InboxWatch::follow() {
+    const QString folder = inboxFolder();
+    if (!folder_.watches(folder))
+        folder_.watch(folder);
+}
+
+void InboxWatch::entryFinished(const QString &name) {
+    if (!name.endsWith(QLatin1StringView(".xml"), Qt::CaseInsensitive))
+        return;
+    announced_.insert(name);
+    scanSoon();
+}
+
+// Not restarted by later files, so a steady stream of files cannot hold the scan off.
+void InboxWatch::scanSoon() {
+    if (!settle_.isActive())
+        settle_.start();
+}
+
+void InboxWatch::scan() {
+    // Inside a scan (its pause between files) a second one must not start; it runs after this one.
+    if (poller_.RVXBezig()) {
+        scanAgain_ = true;
+        return;
+    }
+    scannedFor_ = std::exchange(announced_, {});
+    poller_.RVXControllerTimer();
+}
+
+void InboxWatch::scanFinished() {
+    // A folder that was missing, or was replaced, is watched from here on.
+    follow();
+    recheckLeftFiles(std::exchange(scannedFor_, {}));
+    if (scanAgain_) {
+        scanAgain_ = false;
+        scanSoon();
+    }
+}
+
+// A file the bridge cannot take a read lease on (one of another user, where the bridge runs as a user of
+// its own) is taken only once it has stood still for the stability period, which the first scan only
+// starts to measure. One more scan after that period takes it, instead of the next tick. Only once per
+// finished file: one that is still left after that waits for the tick or for its writer's next close.
+void InboxWatch::recheckLeftFiles(const QSet<QString> &names) {
+    const QDir inbox(inboxFolder());
+    for (const QString &name : names) {
+        if (inbox.exists(name)) {
+            recheck_.start();
+            return;
+        }
+    }
+}
