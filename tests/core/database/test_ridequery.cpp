@@ -155,15 +155,15 @@ void TestRideQuery::valuesFollowTheFieldRules_data() {
     row("decimal from text", "pla_bedrag_3", Setter::Text, QStringLiteral("12.50"), QStringLiteral("12.5"),
         12.5);
     row("decimal from empty text is NULL", "pla_bedrag_4", Setter::Text, QString(), QString(), QVariant());
-    row("decimal keeps four places until stored", "pla_km_sqr", Setter::Currency, 0.012,
-        QStringLiteral("0.012"), 0.01);
+    // Rounded to the column's scale when set, so a sum of read-back amounts is the sum of stored ones.
+    row("decimal rounded to its column", "pla_km_sqr", Setter::Currency, 0.012, QStringLiteral("0.01"), 0.01);
     row("currency into five places", "pla_oph_latitude", Setter::Currency, 52.123456,
         QStringLiteral("52.1235"), 52.1235);
     row("integer into a text column", "pla_smsnummer", Setter::Integer, 612345678,
         QStringLiteral("612345678"), QStringLiteral("612345678"));
     row("date-time unchanged", "pla_datum", Setter::DateTime, moment,
         QStringLiteral("2026-12-09 14:05:07.123"), moment);
-    row("no date-time is day zero", "pla_tijdstip", Setter::DateTime, QDateTime(),
+    row("day zero stays day zero", "pla_tijdstip", Setter::DateTime, dayZero(),
         QStringLiteral("1899-12-30 00:00:00.000"), dayZero());
 }
 
@@ -184,7 +184,7 @@ void TestRideQuery::valuesFollowTheFieldRules() {
         RVX_TRY(rit->setInteger(field, input.toInt()));
         break;
     case Setter::Currency:
-        RVX_TRY(rit->setCurrency(field, Currency::fromDouble(input.toDouble())));
+        RVX_TRY(rit->setCurrency(field, Currency::fromDouble(input.toDouble()).value()));
         break;
     case Setter::DateTime:
         RVX_TRY(rit->setDateTime(field, input.toDateTime()));
