@@ -162,9 +162,13 @@ void InboxPoller::processText(const QString &text, const QString &path) {
         log_.append(QLatin1StringView(" - XML: Ongeldig pakket ontvangen - ") + path);
         return;
     }
-    const auto outcome = recordcutter::cut(text, [this](QStringView record) { handleRecord(record); });
-    if (outcome == recordcutter::Outcome::UnfinishedRecord)
+    const auto reportUnfinished = [this, &path](QStringView) {
         log_.append(QLatin1StringView(" - XML: Ongeldig pakket record ontvangen - ") + path);
+    };
+    const auto outcome = recordcutter::cut(
+        text, [this](QStringView record) { handleRecord(record); }, reportUnfinished);
+    if (outcome == recordcutter::Outcome::UnfinishedRecord)
+        reportUnfinished({});
 }
 
 void InboxPoller::handleRecord(QStringView record) {

@@ -20,16 +20,18 @@ bool endsInMarkerPrefix(QStringView kept) {
 
 } // namespace
 
-Outcome cut(const QString &text, const Handler &handle) {
+Outcome cut(const QString &text, const Handler &handle, const Handler &unfinished) {
     // The remaining text is never rebuilt: `pos` walks the original text, and a record whose text was
     // handled before is skipped, which is what removing all its occurrences would have done. Records are
     // views into `text`, which does not change. The text between records stays; what matters of it is
-    // whether it holds an end marker and how it ends.
+    // whether it holds an end marker and how it ends. Removing an unfinished record joins the text before
+    // it to a start marker, which cannot form a new marker.
     QSet<QStringView> handled;
     QString keptTail;
     bool keptHoldsEndMarker = false;
     qsizetype pos = 0;
-    qsizetype handledCount = 0;
+    qsizetype reported = 0;
+    qsizetype nextEnd = -1;
 
     for (;;) {
         const qsizetype start = text.indexOf(startMarker, pos);
@@ -42,14 +44,31 @@ Outcome cut(const QString &text, const Handler &handle) {
         if (keptTail.size() > endMarker.size())
             keptTail.remove(0, keptTail.size() - endMarker.size());
 
-        const qsizetype end = text.indexOf(endMarker, start);
+        // After an unfinished record the end marker found for it is still the next one: searching for
+        // it again from every start marker would make a run of unfinished records quadratic.
+        const qsizetype end = nextEnd >= start ? nextEnd : text.indexOf(endMarker, start);
         if (end < 0)
             return Outcome::UnfinishedRecord;
-        // A second start marker inside the record, or kept text that could join with what follows the
-        // record into a new marker: the simple walk no longer matches the rule.
+        nextEnd = end;
+        // Kept text that could join with what follows the record into a new marker: the simple walk no
+        // longer matches the rule.
+        if (endsInMarkerPrefix(keptTail))
+            return cutLiterally(text, handle, unfinished, reported);
+
         const qsizetype nested = text.indexOf(startMarker, start + startMarker.size());
-        if ((nested >= 0 && nested < end) || endsInMarkerPrefix(keptTail))
-            return cutLiterally(text, handle, handledCount);
+        if (nested >= 0 && nested < end) {
+            if (keptHoldsEndMarker)
+                return Outcome::UnfinishedRecord; // an end marker stands before this start
+            // A record that was handled before has already left the remaining text, and with it this
+            // start marker: the unfinished text then runs on past it.
+            if (handled.contains(QStringView(text).sliced(nested, end + endMarker.size() - nested)))
+                return cutLiterally(text, handle, unfinished, reported);
+            if (unfinished)
+                unfinished(QStringView(text).sliced(start, nested - start));
+            ++reported;
+            pos = nested;
+            continue;
+        }
 
         const QStringView record = QStringView(text).sliced(start, end + endMarker.size() - start);
         pos = end + endMarker.size();
@@ -59,11 +78,12 @@ Outcome cut(const QString &text, const Handler &handle) {
             return Outcome::UnfinishedRecord; // an end marker stands before this record's start
         handle(record);
         handled.insert(record);
-        ++handledCount;
+        ++reported;
     }
 }
 
-Outcome cutLiterally(QString text, const Handler &handle, qsizetype alreadyHandled) {
+Outcome cutLiterally(QString text, const Handler &handle, const Handler &unfinished,
+                     qsizetype alreadyReported) {
     for (;;) {
         const qsizetype start = text.indexOf(startMarker);
         if (start < 0)
@@ -71,9 +91,18 @@ Outcome cutLiterally(QString text, const Handler &handle, qsizetype alreadyHandl
         const qsizetype end = text.indexOf(endMarker);
         if (end < 0 || end < start)
             return Outcome::UnfinishedRecord;
+        const qsizetype nested = text.indexOf(startMarker, start + startMarker.size());
+        if (nested >= 0 && nested < end) {
+            if (alreadyReported > 0)
+                --alreadyReported;
+            else if (unfinished)
+                unfinished(QStringView(text).sliced(start, nested - start));
+            text.remove(start, nested - start);
+            continue;
+        }
         const QString record = text.sliced(start, end + endMarker.size() - start);
-        if (alreadyHandled > 0)
-            --alreadyHandled;
+        if (alreadyReported > 0)
+            --alreadyReported;
         else
             handle(record);
         text.remove(record);

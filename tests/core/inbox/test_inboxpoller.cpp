@@ -60,6 +60,7 @@ private slots:
     void refusesFilesThatAreNoOrderExchange_data();
     void refusesFilesThatAreNoOrderExchange();
     void unfinishedRecordDropsTheRestOfTheFile();
+    void unfinishedRecordDoesNotSwallowTheNext();
     void listsXmlEntriesWhateverTheirCase();
     void aFolderNamedXmlGivesAnErrorEveryScan();
     void failedAcknowledgementDropsTheRestOfTheFile();
@@ -216,6 +217,18 @@ void TestInboxPoller::unfinishedRecordDropsTheRestOfTheFile() {
     poller_->RVXControllerTimer();
     QCOMPARE(orders_->records.size(), 1);
     QCOMPARE(orders_->records.first(), lines(1));
+    QCOMPARE(logTexts(), QStringList{QStringLiteral(" - XML: Ongeldig pakket record ontvangen - ") + inbox() +
+                                     QStringLiteral("/a.xml")});
+}
+
+// Without its end marker a record would run on to the next record's end: that order would be neither
+// booked, answered nor logged.
+void TestInboxPoller::unfinishedRecordDoesNotSwallowTheNext() {
+    drop(QStringLiteral("a.xml"),
+         head + record(1) + "<order_exchange>\r\n<orderId>2</orderId>\r\n" + record(3) + tail);
+    poller_->RVXControllerTimer();
+    QCOMPARE(orders_->records, (QList<QStringList>{lines(1), lines(3)}));
+    QCOMPARE(orders_->acknowledgements, (QStringList{QStringLiteral("1:1"), QStringLiteral("2:1")}));
     QCOMPARE(logTexts(), QStringList{QStringLiteral(" - XML: Ongeldig pakket record ontvangen - ") + inbox() +
                                      QStringLiteral("/a.xml")});
 }
