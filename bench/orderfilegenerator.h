@@ -9,5 +9,9 @@ namespace benchdata {
 
 QByteArray orderRecord(int index, const QString &carrier, int recordBytes = 3000);
 void writeOrderFile(const QString &path, int records, const QString &carrier, int recordBytes = 3000);
+// One order whose comment runs to about `bytes` bytes, in lines of `lineBytes` (0: all on one line)
+// ended by `lineEnd`.
+void writeHugeRecordFile(const QString &path, qint64 bytes, int lineBytes, const QByteArray &lineEnd,
+                         const QString &carrier);
 
 } // namespace benchdata

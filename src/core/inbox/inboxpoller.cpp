@@ -31,13 +31,6 @@ QFileInfoList xmlEntries(const QString &folder) {
     return entries;
 }
 
-QStringList recordLines(QStringView record) {
-    QStringList lines;
-    for (QStringView line : record.split(u"\r\n"))
-        lines.append(line.toString());
-    return lines;
-}
-
 } // namespace
 
 InboxPoller::InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &operatorPort,
@@ -122,7 +115,7 @@ void InboxPoller::processEntry(const QString &path, const QString &name) {
     QString text = decodeText(file.content);
     file.content.clear();
     text = orderfiletext::uniformLineBreaks(std::move(text));
-    processText(text, path);
+    processText(std::move(text), path);
 }
 
 // The file leaves the inbox only when a copy of exactly what was read exists (with backups on), so no
@@ -157,7 +150,7 @@ bool InboxPoller::takeOutOfInbox(const QString &path, const QString &name,
     return true;
 }
 
-void InboxPoller::processText(const QString &text, const QString &path) {
+void InboxPoller::processText(QString text, const QString &path) {
     if (!text.contains(envelope)) {
         log_.append(QLatin1StringView(" - XML: Ongeldig pakket ontvangen - ") + path);
         return;
@@ -166,15 +159,35 @@ void InboxPoller::processText(const QString &text, const QString &path) {
         log_.append(QLatin1StringView(" - XML: Ongeldig pakket record ontvangen - ") + path);
     };
     const auto outcome = recordcutter::cut(
-        text, [this](QStringView record) { handleRecord(record); }, reportUnfinished);
+        std::move(text), [this](QString record) { handleRecord(std::move(record)); }, reportUnfinished);
     if (outcome == recordcutter::Outcome::UnfinishedRecord)
         reportUnfinished({});
 }
 
-void InboxPoller::handleRecord(QStringView record) {
+// The record goes over in one piece, its CR LF line breaks inside: its text (each element followed by
+// CR LF) is the same as that of its lines, and it is all the booking reads. A list of its lines would
+// cost far more than the file itself for a huge record of short lines (24 bytes for every empty line).
+void InboxPoller::handleRecord(QString record) {
     HuidigeOrderId_.clear();
-    const bool accepted = orders_.VerwerkRit(recordLines(record), HuidigeOrderId_);
+    const bool accepted = orders_.VerwerkRit(QStringList{std::move(record)}, HuidigeOrderId_);
     orders_.AckNackXML(HuidigeOrderId_, accepted ? QStringLiteral("1") : QStringLiteral("2"));
+    rotateWithinScan();
+}
+
+// A file of many records would otherwise hold all their lines in memory until the next tick. The file
+// has left the inbox already, so a rotation that fails here must not end its processing: the failure
+// goes to the failure handler, as at the start of a tick, and the next record follows.
+void InboxPoller::rotateWithinScan() {
+    // The log rotates past 999 lines as the view counts them, which is never fewer than its logical
+    // lines; counting the view's lines after every record would cost more than the booking.
+    constexpr qsizetype rotationLimit = 999;
+    if (log_.lines().size() <= rotationLimit)
+        return;
+    try {
+        log_.rotate();
+    } catch (const RvxError &e) {
+        log_.ApplicationEvents1Exception(e.message());
+    }
 }
 
 void InboxPoller::logError(const QString &message) {

@@ -43,8 +43,9 @@ private:
     bool outboxWritable();
     void processEntry(const QString &path, const QString &name);
     bool takeOutOfInbox(const QString &path, const QString &name, const InboxFileReader::Result &file);
-    void processText(const QString &text, const QString &path);
-    void handleRecord(QStringView record);
+    void processText(QString text, const QString &path);
+    void handleRecord(QString record);
+    void rotateWithinScan();
     void logError(const QString &message);
     // Writes the line only the first time `key` is reported; clear() lets it be said again.
     void logErrorOnce(const QString &key, const QString &message);

@@ -20,7 +20,7 @@ bool endsInMarkerPrefix(QStringView kept) {
 
 } // namespace
 
-Outcome cut(const QString &text, const Handler &handle, const Handler &unfinished) {
+Outcome cut(QString text, const RecordHandler &handle, const Handler &unfinished) {
     // The remaining text is never rebuilt: `pos` walks the original text, and a record whose text was
     // handled before is skipped, which is what removing all its occurrences would have done. Records are
     // views into `text`, which does not change. The text between records stays; what matters of it is
@@ -53,7 +53,7 @@ Outcome cut(const QString &text, const Handler &handle, const Handler &unfinishe
         // Kept text that could join with what follows the record into a new marker: the simple walk no
         // longer matches the rule.
         if (endsInMarkerPrefix(keptTail))
-            return cutLiterally(text, handle, unfinished, reported);
+            return cutLiterally(std::move(text), handle, unfinished, reported);
 
         const qsizetype nested = text.indexOf(startMarker, start + startMarker.size());
         if (nested >= 0 && nested < end) {
@@ -62,7 +62,7 @@ Outcome cut(const QString &text, const Handler &handle, const Handler &unfinishe
             // A record that was handled before has already left the remaining text, and with it this
             // start marker: the unfinished text then runs on past it.
             if (handled.contains(QStringView(text).sliced(nested, end + endMarker.size() - nested)))
-                return cutLiterally(text, handle, unfinished, reported);
+                return cutLiterally(std::move(text), handle, unfinished, reported);
             if (unfinished)
                 unfinished(QStringView(text).sliced(start, nested - start));
             ++reported;
@@ -76,13 +76,20 @@ Outcome cut(const QString &text, const Handler &handle, const Handler &unfinishe
             continue;
         if (keptHoldsEndMarker)
             return Outcome::UnfinishedRecord; // an end marker stands before this record's start
-        handle(record);
+        if (text.indexOf(startMarker, pos) < 0) {
+            // The last record: what is around it is no longer needed, so the text becomes the record.
+            text.truncate(pos);
+            text.remove(0, start);
+            handle(std::move(text));
+            return Outcome::Exhausted;
+        }
+        handle(record.toString());
         handled.insert(record);
         ++reported;
     }
 }
 
-Outcome cutLiterally(QString text, const Handler &handle, const Handler &unfinished,
+Outcome cutLiterally(QString text, const RecordHandler &handle, const Handler &unfinished,
                      qsizetype alreadyReported) {
     for (;;) {
         const qsizetype start = text.indexOf(startMarker);

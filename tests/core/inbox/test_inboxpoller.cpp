@@ -67,6 +67,8 @@ private slots:
     void pumpsEventsBeforeEachFileOnly();
     void turningProcessingOffDuringAScanLetsItFinish();
     void failedRotationEndsTheTickBeforeTheScan();
+    void logRotatesBetweenRecords_data();
+    void logRotatesBetweenRecords();
 
     // Nothing may be lost or booked twice.
     void backupHoldsExactlyWhatWasRead();
@@ -304,6 +306,40 @@ void TestInboxPoller::failedRotationEndsTheTickBeforeTheScan() {
     QVERIFY(f_->log.lines().first().startsWith(QStringLiteral("Kan bestand ")));
     QVERIFY(orders_->records.isEmpty());
     QVERIFY(poller_->RVXController().isActive());
+}
+
+void TestInboxPoller::logRotatesBetweenRecords_data() {
+    QTest::addColumn<bool>("logsWritable");
+    QTest::newRow("saved to RVX/LOGS") << true;
+    QTest::newRow("RVX/LOGS cannot be written") << false;
+}
+
+// One file of many orders must not hold every line it logs until the next tick; and once the file has
+// left the inbox, a rotation that fails must not cost its remaining orders.
+void TestInboxPoller::logRotatesBetweenRecords() {
+    QFETCH(bool, logsWritable);
+    if (!logsWritable) {
+        QDir(f_->folders.logs()).removeRecursively();
+        f_->folder.write(QStringLiteral("program/RVX/LOGS"), "not a folder");
+    }
+    orders_->book = [this](const QStringList &record, QString &) {
+        f_->log.append(QStringLiteral(" - order: ") + record.at(1));
+        return true;
+    };
+    QByteArray content = head;
+    for (int id = 1; id <= 1500; ++id)
+        content += record(id);
+    drop(QStringLiteral("a.xml"), content + tail);
+    poller_->RVXControllerTimer();
+
+    QCOMPARE(orders_->records.size(), 1500);
+    QVERIFY2(f_->log.lines().size() <= 1000, qPrintable(QString::number(f_->log.lines().size())));
+    QVERIFY(f_->log.lines().last().endsWith(QStringLiteral("<orderId>1500</orderId>")));
+    const QStringList saved = QDir(f_->folders.logs()).entryList(QDir::Files);
+    if (logsWritable)
+        QCOMPARE(saved.size(), 1);
+    else
+        QVERIFY(saved.isEmpty());
 }
 
 void TestInboxPoller::backupHoldsExactlyWhatWasRead() {
