@@ -32,6 +32,8 @@ Outcome cut(QString text, const RecordHandler &handle, const Handler &unfinished
     qsizetype pos = 0;
     qsizetype reported = 0;
     qsizetype nextEnd = -1;
+    qsizetype lastStart = -1; // the last start marker before the end marker at lastStartEnd
+    qsizetype lastStartEnd = -1;
 
     for (;;) {
         const qsizetype start = text.indexOf(startMarker, pos);
@@ -59,9 +61,14 @@ Outcome cut(QString text, const RecordHandler &handle, const Handler &unfinished
         if (nested >= 0 && nested < end) {
             if (keptHoldsEndMarker)
                 return Outcome::UnfinishedRecord; // an end marker stands before this start
-            // A record that was handled before has already left the remaining text, and with it this
-            // start marker: the unfinished text then runs on past it.
-            if (handled.contains(QStringView(text).sliced(nested, end + endMarker.size() - nested)))
+            // A record holds no start marker but its first, so a copy of a record handled before can
+            // only run from the last start marker before `end`. That copy has already left the
+            // remaining text, and with it this end marker: the unfinished text then runs on past it.
+            if (lastStartEnd != end) {
+                lastStart = text.lastIndexOf(startMarker, end);
+                lastStartEnd = end;
+            }
+            if (handled.contains(QStringView(text).sliced(lastStart, end + endMarker.size() - lastStart)))
                 return cutLiterally(std::move(text), handle, unfinished, reported);
             if (unfinished)
                 unfinished(QStringView(text).sliced(start, nested - start));

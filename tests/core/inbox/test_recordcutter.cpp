@@ -99,6 +99,9 @@ void TestRecordCutter::cutsRecords_data() {
     QTest::newRow("unfinished record before a repeat")
         << QStringLiteral("<order_exchange>x") + a + QStringLiteral("<order_exchange>y") + a << QStringList{a}
         << QStringList{QStringLiteral("<order_exchange>x")} << true;
+    QTest::newRow("two unfinished records before a repeat")
+        << a + QStringLiteral("<order_exchange><order_exchange>") + a << QStringList{a} << QStringList()
+        << true;
     QTest::newRow("unfinished record before a repeat with a record after it")
         << a + QStringLiteral("<order_exchange>y") + a + QStringLiteral("z</order_exchange>")
         << QStringList{a, QStringLiteral("<order_exchange>yz</order_exchange>")} << QStringList() << false;
