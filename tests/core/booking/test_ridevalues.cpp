@@ -49,15 +49,6 @@ struct Booking : CoreFixture {
     booking::OrderBooking booking;
 };
 
-QString errorOf(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const RvxError &error) {
-        return error.message();
-    }
-    return QStringLiteral("(no error)");
-}
-
 const QString outOfRange = QStringLiteral(" - ERR: Waarde '%1' valt buiten het bereik van veld '%2'");
 
 } // namespace
@@ -200,13 +191,14 @@ void TestRideValues::amountsIntoIntegersNeverWrap() {
     QFETCH(QString, error);
     QFETCH(int, integer);
     RideQuery &rit = b->booking.database.RIT;
-    QCOMPARE(errorOf([&] { openNewRow(); }), QStringLiteral("(no error)"));
-    QCOMPARE(errorOf([&] { rit.setText(u"pla_bedrag_3", amount); }), QStringLiteral("(no error)"));
+    QCOMPARE(thrownMessage([&] { openNewRow(); }), QStringLiteral("(no error)"));
+    QCOMPARE(thrownMessage([&] { rit.setText(u"pla_bedrag_3", amount); }), QStringLiteral("(no error)"));
 
     // Read as an integer, and set into an integer column.
     qint32 read = 0;
-    const QString readError = errorOf([&] { read = rit.integer(u"pla_bedrag_3"); });
-    const QString setError = errorOf([&] { rit.setCurrency(u"pla_vip", rit.currency(u"pla_bedrag_3")); });
+    const QString readError = thrownMessage([&] { read = rit.integer(u"pla_bedrag_3"); });
+    const QString setError =
+        thrownMessage([&] { rit.setCurrency(u"pla_vip", rit.currency(u"pla_bedrag_3")); });
     if (!error.isEmpty()) {
         QCOMPARE(readError, error);
         QCOMPARE(setError, QString(error).replace(u"pla_bedrag_3"_s, u"pla_vip"_s));
@@ -215,15 +207,16 @@ void TestRideValues::amountsIntoIntegersNeverWrap() {
     QCOMPARE(readError, QStringLiteral("(no error)"));
     QCOMPARE(setError, QStringLiteral("(no error)"));
     QCOMPARE(read, integer);
-    QCOMPARE(errorOf([&] { rit.post(); }), QStringLiteral("(no error)"));
+    QCOMPARE(thrownMessage([&] { rit.post(); }), QStringLiteral("(no error)"));
     QCOMPARE(ride().value(QStringLiteral("pla_vip")).toInt(), integer);
 }
 
 void TestRideValues::invalidMomentIsRefusedNotDayZero() {
     RideQuery &rit = b->booking.database.RIT;
-    QCOMPARE(errorOf([&] { openNewRow(); }), QStringLiteral("(no error)"));
-    QCOMPARE(errorOf([&] { rit.setDateTime(u"pla_datum", QDateTime(QDate(2010, 3, 28), QTime(2, 30))); }),
-             QStringLiteral("RIT: ongeldige datum-tijd voor veld 'pla_datum'"));
+    QCOMPARE(thrownMessage([&] { openNewRow(); }), QStringLiteral("(no error)"));
+    QCOMPARE(
+        thrownMessage([&] { rit.setDateTime(u"pla_datum", QDateTime(QDate(2010, 3, 28), QTime(2, 30))); }),
+        QStringLiteral("RIT: ongeldige datum-tijd voor veld 'pla_datum'"));
     QVERIFY(rit.isNull(u"pla_datum"));
 }
 
