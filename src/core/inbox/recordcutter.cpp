@@ -59,8 +59,6 @@ Outcome cut(QString text, const RecordHandler &handle, const Handler &unfinished
 
         const qsizetype nested = text.indexOf(startMarker, start + startMarker.size());
         if (nested >= 0 && nested < end) {
-            if (keptHoldsEndMarker)
-                return Outcome::UnfinishedRecord; // an end marker stands before this start
             // A record holds no start marker but its first, so a copy of a record handled before can
             // only run from the last start marker before `end`. That copy has already left the
             // remaining text, and with it this end marker: the unfinished text then runs on past it.
@@ -70,6 +68,8 @@ Outcome cut(QString text, const RecordHandler &handle, const Handler &unfinished
             }
             if (handled.contains(QStringView(text).sliced(lastStart, end + endMarker.size() - lastStart)))
                 return cutLiterally(std::move(text), handle, unfinished, reported);
+            if (keptHoldsEndMarker)
+                return Outcome::UnfinishedRecord; // an end marker stands before this start
             if (unfinished)
                 unfinished(QStringView(text).sliced(start, nested - start));
             ++reported;

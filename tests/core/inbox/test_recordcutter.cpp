@@ -102,6 +102,18 @@ void TestRecordCutter::cutsRecords_data() {
     QTest::newRow("two unfinished records before a repeat")
         << a + QStringLiteral("<order_exchange><order_exchange>") + a << QStringList{a} << QStringList()
         << true;
+    // Removing the copies of the first record joins "<order_exchange>a</order_exchange>" once more, a
+    // copy of the second, so the start marker after the stray end marker is gone with it.
+    QTest::newRow("copy formed by removals")
+        << QStringLiteral(
+               "<order_exchange>b</order_exchange><order_exchange>a</order_exchange><order_exchange></"
+               "order_exchange></order_exchange><order_exchange><order_exchange>b</order_exchange>a<order_"
+               "exchange>b</order_exchange></order_exchange><order_exchange></order_exchange><order_"
+               "exchange></order_exchange>")
+        << QStringList{QStringLiteral("<order_exchange>b</order_exchange>"),
+                       QStringLiteral("<order_exchange>a</order_exchange>"),
+                       QStringLiteral("<order_exchange></order_exchange>")}
+        << QStringList() << false;
     QTest::newRow("unfinished record before a repeat with a record after it")
         << a + QStringLiteral("<order_exchange>y") + a + QStringLiteral("z</order_exchange>")
         << QStringList{a, QStringLiteral("<order_exchange>yz</order_exchange>")} << QStringList() << false;
