@@ -1,7 +1,7 @@
-// Amounts and pick-up times on their way from an order's tags into a stored ride row on a real SQLite
-// file: a value that does not fit its column refuses the order, nothing wraps around, and the pick-up
-// time is stored as written, also in the hour the local clock skips. Runs in Europe/Amsterdam, where
-// that hour exists.
+// Amounts and pick-up times on their way from an order's tags into a stored ride row, on a real SQLite
+// file and on PostgreSQL: a value that does not fit its column refuses the order, nothing wraps around, and
+// the pick-up time is stored as written, also in the hour the local clock skips. Runs in Europe/Amsterdam,
+// where that hour exists.
 #include "core/booking/orderbooking.h"
 #include "core/platform/randomsource.h"
 #include "core/platform/rvxerror.h"
@@ -23,8 +23,8 @@ public:
 };
 
 struct Booking : CoreFixture {
-    Booking()
-        : database(TestDatabase::Kind::Sqlite, folder.path(), settings)
+    explicit Booking(TestDatabase::Kind kind)
+        : database(kind, folder.path(), settings)
         , booking(settings, log, folders, clock, random) {
         settings.setText(Setting::RVX_Vervoerder, QStringLiteral("VORTA01"));
         settings.setText(Setting::DecimaalTeken, QStringLiteral("."));
@@ -57,6 +57,7 @@ class TestRideValues : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data() { addBackendRows(); }
     void initTestCase();
     void init();
     void cleanup() { b.reset(); }
@@ -91,7 +92,10 @@ void TestRideValues::initTestCase() {
 }
 
 void TestRideValues::init() {
-    b = std::make_unique<Booking>();
+    QFETCH_GLOBAL(TestDatabase::Kind, backend);
+    if (backend == TestDatabase::Kind::Postgres && !TestDatabase::postgresMissingReason().isEmpty())
+        QSKIP(qPrintable(TestDatabase::postgresMissingReason()));
+    b = std::make_unique<Booking>(backend);
     QVERIFY2(b->database.problem().isEmpty(), qPrintable(b->database.problem()));
 }
 
@@ -166,9 +170,13 @@ void TestRideValues::pickUpTimeIsStoredAsWritten() {
     QFETCH(QString, pickUp);
     QFETCH(QString, stored);
     QVERIFY2(b->book(QStringLiteral("1"), QString(), pickUp), qPrintable(b->logTexts().join(u'\n')));
-    const QVariantMap row = ride();
-    QCOMPARE(row.value(QStringLiteral("pla_datum")).toString(), stored);
-    QCOMPARE(row.value(QStringLiteral("pla_tijdstip")).toString(), stored);
+    // As text, so that no local date-time of the reading side can shift it; SQLite keeps the
+    // milliseconds in its text, PostgreSQL leaves them out.
+    const QVariantMap row =
+        b->database.row(QStringLiteral("select cast(pla_datum as varchar(30)) as datum, cast(pla_tijdstip as "
+                                       "varchar(30)) as tijdstip from planning"));
+    QCOMPARE(row.value(QStringLiteral("datum")).toString().left(19), stored.left(19));
+    QCOMPARE(row.value(QStringLiteral("tijdstip")).toString().left(19), stored.left(19));
 }
 
 void TestRideValues::amountsIntoIntegersNeverWrap_data() {
