@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <functional>
+
 namespace {
 
 class CountingOrders final : public OrderHandler {
@@ -39,14 +41,17 @@ struct Run {
     QStringList log;
 };
 
-Run scanOneFile(int records) {
+// Writes the inbox file into `in` of the folder.
+using FileWriter = std::function<void(const QString &path)>;
+
+Run scanOneFile(const FileWriter &writeFile) {
     QTemporaryDir dir;
     const ProgramFolders folders(dir.path());
     folders.createMissing();
     QDir().mkdir(dir.filePath(QStringLiteral("in")));
     QDir().mkdir(dir.filePath(QStringLiteral("out")));
     const QString file = dir.filePath(QStringLiteral("in/orders.xml"));
-    benchdata::writeOrderFile(file, records, QStringLiteral("CARRIER"));
+    writeFile(file);
 
     Settings settings;
     settings.setFlag(Setting::RVX_Controle, true);
@@ -71,6 +76,12 @@ Run scanOneFile(int records) {
     return run;
 }
 
+Run scanOneFile(int records) {
+    return scanOneFile([records](const QString &path) {
+        benchdata::writeOrderFile(path, records, QStringLiteral("CARRIER"));
+    });
+}
+
 void print(QTextStream &out, const Run &run) {
     out << "file: " << run.bytes / 1e6 << " MB, " << run.records << " records, " << run.seconds
         << " s: " << (run.bytes / 1e6) / run.seconds << " MB/s, " << run.records / run.seconds
@@ -84,12 +95,27 @@ void print(QTextStream &out, const Run &run) {
 
 // bench_inbox_cutting [--records N] [--scale K]: N records (default 10000, about 30 MB); with --scale, a
 // second file K times as large follows and the ratio of the two times is printed.
+// bench_inbox_cutting --huge-record MB [--line-bytes L]: one order of MB megabytes instead, its comment
+// in lines of L bytes (default 80; 0 puts it on one line), ended by LF alone with --lf 1, so that the
+// line breaks are made uniform first. Peak memory is the figure to watch: it is
+// the process's peak, so run this case on its own.
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const int records = benchsupport::intArgument(app.arguments(), QStringLiteral("--records"), 10000);
     const int scale = benchsupport::intArgument(app.arguments(), QStringLiteral("--scale"), 0);
+    const int hugeRecordMB = benchsupport::intArgument(app.arguments(), QStringLiteral("--huge-record"), 0);
+    const int lineBytes = benchsupport::intArgument(app.arguments(), QStringLiteral("--line-bytes"), 80);
+    const bool lineFeeds = benchsupport::intArgument(app.arguments(), QStringLiteral("--lf"), 0) != 0;
 
     QTextStream out(stdout);
+    if (hugeRecordMB > 0) {
+        const Run huge = scanOneFile([&](const QString &path) {
+            benchdata::writeHugeRecordFile(path, qint64(hugeRecordMB) * 1000000, lineBytes,
+                                           lineFeeds ? "\n" : "\r\n", QStringLiteral("CARRIER"));
+        });
+        print(out, huge);
+        return huge.records == 1 ? 0 : 1;
+    }
     const Run base = scanOneFile(records);
     print(out, base);
     if (base.records != records)

@@ -100,7 +100,7 @@ void setIntoRide(RideQuery &rit, const char *column, const Value &value) {
     if (const auto *number = std::get_if<qint32>(&value))
         rit.setInteger(field, *number);
     else if (const auto *amount = std::get_if<double>(&value))
-        rit.setCurrency(field, Currency::fromDouble(*amount));
+        rit.setCurrency(field, Currency::fromDouble(*amount).value());
     else if (const auto *text = std::get_if<QString>(&value))
         rit.setText(field, *text);
     else

@@ -52,4 +52,29 @@ void writeOneOrderFile(const QString &path, int index, const QString &carrier) {
                "</exchanges>\r\n");
 }
 
+void writeHugeRecordFile(const QString &path, qint64 bytes, int lineBytes, const QByteArray &lineEnd,
+                         const QString &carrier) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    const QByteArray record = orderRecord(0, carrier, 0);
+    const qsizetype comment = record.indexOf("<comment>") + 9;
+    file.write("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<exchanges version=\"3.0\">\r\n");
+    file.write(record.left(comment));
+    const QByteArray words = "Rolstoel meenemen, bellen bij aankomst. ";
+    QByteArray chunk;
+    for (qsizetype line = 0; chunk.size() < (1 << 20);) {
+        chunk += words;
+        line += words.size();
+        if (lineBytes > 0 && line >= lineBytes) {
+            chunk += lineEnd;
+            line = 0;
+        }
+    }
+    for (qint64 written = 0; written < bytes; written += chunk.size())
+        file.write(chunk);
+    file.write(record.mid(comment));
+    file.write("</exchanges>\r\n");
+}
+
 } // namespace benchdata

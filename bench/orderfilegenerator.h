@@ -11,5 +11,9 @@ QByteArray orderRecord(int index, const QString &carrier, int recordBytes = 3000
 void writeOrderFile(const QString &path, int records, const QString &carrier, int recordBytes = 3000);
 // A file holding the one order `index`, closed when this returns.
 void writeOneOrderFile(const QString &path, int index, const QString &carrier);
+// One order whose comment runs to about `bytes` bytes, in lines of `lineBytes` (0: all on one line)
+// ended by `lineEnd`.
+void writeHugeRecordFile(const QString &path, qint64 bytes, int lineBytes, const QByteArray &lineEnd,
+                         const QString &carrier);
 
 } // namespace benchdata

@@ -1,7 +1,7 @@
 #pragma once
 
-// The property both fuzz targets check: the linear record cutter gives the same records, and ends the
-// same way, as the literal rule. Aborts with the text on a difference.
+// The property both fuzz targets check: the linear record cutter gives the same records and unfinished
+// records, and ends the same way, as the literal rule. Aborts with the text on a difference.
 #include "core/inbox/recordcutter.h"
 
 #include <QStringList>
@@ -18,12 +18,19 @@ namespace fuzzsupport {
 
 inline void compareRecordCutters(const QString &text) {
     QStringList linearRecords;
-    const auto linear = recordcutter::cut(text, [&](QStringView r) { linearRecords.append(r.toString()); });
+    QStringList linearUnfinished;
+    const auto linear = recordcutter::cut(
+        text, [&](QStringView r) { linearRecords.append(r.toString()); },
+        [&](QStringView u) { linearUnfinished.append(u.toString()); });
     QStringList literalRecords;
-    const auto literal =
-        recordcutter::cutLiterally(text, [&](QStringView r) { literalRecords.append(r.toString()); });
+    QStringList literalUnfinished;
+    const auto literal = recordcutter::cutLiterally(
+        text, [&](QStringView r) { literalRecords.append(r.toString()); },
+        [&](QStringView u) { literalUnfinished.append(u.toString()); });
     if (linearRecords != literalRecords)
         fail("record cutters give different records", text);
+    if (linearUnfinished != literalUnfinished)
+        fail("record cutters give different unfinished records", text);
     if (linear != literal)
         fail("record cutters end differently", text);
 }

@@ -3,6 +3,7 @@
 // Besides crashes, hangs and sanitizer reports it aborts when the linear record cutter and the literal
 // rule disagree, or when the element scan breaks one of its promises.
 #include "cutterdifferential.h"
+#include "writtenmoment.h"
 
 #include "core/booking/passengerneeds.h"
 #include "core/booking/tagreader.h"
@@ -70,9 +71,11 @@ void readWithTheTagReader(const QString &text) {
             fail("block not taken from the text", text);
         checkScan(booking::workingCopy(block), name);
         checkScan(lines, name);
+        // A moment that was written well must come out as written: day zero only where it names none.
         const booking::Instant instant = booking::ParseInstant(value);
-        if (!instant.date.isValid() || !instant.time.isValid())
-            fail("moment neither valid nor zero", value);
+        const std::optional<QDateTime> written = fuzzsupport::writtenMoment(value);
+        if (!instant.asWritten().isValid() || (written && instant.asWritten() != *written))
+            fail("moment not as written", value);
         booking::ReadInteger(value);
     }
 

@@ -293,7 +293,9 @@ namespace {
 class RecordingBooking final : public OrderHandler {
 public:
     bool VerwerkRit(const QStringList &record, QString &huidigeOrderId) override {
-        calls.append(QLatin1StringView("VerwerkRit ") + record.join(u'|'));
+        calls.append(QLatin1StringView("VerwerkRit ") +
+                     record.join(QLatin1StringView("\r\n"))
+                         .replace(QLatin1StringView("\r\n"), QLatin1StringView("|")));
         huidigeOrderId = QStringLiteral("42");
         return true;
     }

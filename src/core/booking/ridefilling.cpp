@@ -6,6 +6,7 @@
 #include "core/booking/temporarykey.h"
 #include "core/booking/valueconversions.h"
 #include "core/database/currency.h"
+#include "core/database/fieldrules.h"
 #include "core/database/ridequery.h"
 #include "core/settings/settings.h"
 
@@ -32,7 +33,7 @@ void addRemark(QStringList &remarks, const QString &prefix, const QString &value
 
 // Metres become kilometres, kept as a currency value with four decimals.
 Currency kilometres(qint32 metres) {
-    return Currency::fromUnits(qint64(metres) * 10);
+    return *Currency::fromUnits(qint64(metres) * 10); // 32-bit metres always fit
 }
 
 void applyColumnValues(RideQuery &rit, const QList<ColumnValue> &values) {
@@ -72,7 +73,7 @@ QString fillRide(RideQuery &rit, const OrderBlocks &order, const Settings &setti
     rit.setCurrency(u"pla_km_map", distance);
     rit.setText(u"pla_pasnummer", TagValue(transport, u"PassNumber"));
     rit.setText(u"pla_naam_reiziger", upperCaseAtoZ(firstChars(TagValue(transport, u"PassengerName"), 40)));
-    rit.setDateTime(u"pla_datum", ParseInstant(TagValue(pickup, u"preferred_instant")).toLocalDateTime());
+    rit.setDateTime(u"pla_datum", ParseInstant(TagValue(pickup, u"preferred_instant")).asWritten());
     rit.setDateTime(u"pla_tijdstip", rit.dateTime(u"pla_datum"));
     rit.setText(u"pla_eigenaar", QStringLiteral("004"));
     const QString decimalSign = settings.text(Setting::DecimaalTeken);
@@ -85,7 +86,13 @@ QString fillRide(RideQuery &rit, const OrderBlocks &order, const Settings &setti
     const auto amountOf = [&rit](QStringView column) {
         return rit.isNull(column) ? Currency::fromInteger(0) : rit.currency(column);
     };
-    rit.setCurrency(u"pla_bedrag", amountOf(u"pla_bedrag_3") + amountOf(u"pla_bedrag_4"));
+    const Currency part3 = amountOf(u"pla_bedrag_3");
+    const Currency part4 = amountOf(u"pla_bedrag_4");
+    const std::optional<Currency> total = Currency::sum(part3, part4);
+    if (!total)
+        fieldrules::refuseOutOfRange(part3.toString() + QLatin1StringView(" + ") + part4.toString(),
+                                     QStringLiteral("pla_bedrag"));
+    rit.setCurrency(u"pla_bedrag", *total);
 
     rit.setText(u"pla_ophstraat", firstChars(TagValue(pickup, u"street_name"), 20));
     addRemark(remarks, QStringLiteral("OPH. NAAM: "), TagValue(pickup, u"name"));

@@ -37,8 +37,8 @@ double Instant::dayCount() const {
     return days < 0 ? days - fraction : days + fraction;
 }
 
-QDateTime Instant::toLocalDateTime() const {
-    return QDateTime(date, time);
+QDateTime Instant::asWritten() const {
+    return QDateTime(date, time, Qt::UTC);
 }
 
 Instant ParseInstant(QStringView text) {

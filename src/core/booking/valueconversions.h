@@ -24,8 +24,10 @@ struct Instant {
 
     // Days since 30 December 1899 with the time of day as fraction, as the dispatch system counts them.
     double dayCount() const;
-    // The same moment as a local QDateTime; invalid only where the local clock skips this time.
-    QDateTime toLocalDateTime() const;
+    // The date and time of day as written, in a QDateTime that no time zone can shift or make invalid
+    // (its time spec is UTC, so the hour the local clock skips in spring exists too). The database
+    // layer stores its date and time of day unchanged.
+    QDateTime asWritten() const;
 
     friend bool operator==(const Instant &, const Instant &) = default;
 };

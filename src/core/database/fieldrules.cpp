@@ -81,10 +81,9 @@ std::optional<qint64> toUnits(const DecimalParts &parts) {
     if (digits.size() > 19)
         return std::nullopt;
     const quint64 magnitude = digits.toULongLong() + (roundUp ? 1 : 0);
-    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (parts.negative ? 1 : 0);
-    if (magnitude > limit)
+    if (magnitude > quint64(Currency::maxUnits))
         return std::nullopt;
-    return parts.negative ? qint64(quint64(0) - magnitude) : qint64(magnitude);
+    return parts.negative ? -qint64(magnitude) : qint64(magnitude);
 }
 
 // Optional leading blanks, an optional sign, then digits only.
@@ -133,11 +132,42 @@ std::optional<Currency> decimalFromText(const QString &text, const QString &fiel
     if (text.isEmpty())
         return std::nullopt;
     const std::optional<DecimalParts> parts = splitDecimal(text, decimalSeparator);
-    const std::optional<qint64> units = parts ? toUnits(*parts) : std::nullopt;
-    if (!units)
+    if (!parts)
         throw RvxError(
             QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(text, field));
-    return Currency::fromUnits(*units);
+    const std::optional<qint64> units = toUnits(*parts);
+    const std::optional<Currency> amount = units ? Currency::fromUnits(*units) : std::nullopt;
+    if (!amount)
+        refuseOutOfRange(text, field);
+    return *amount;
+}
+
+void refuseOutOfRange(const QString &value, const QString &field) {
+    throw RvxError(QStringLiteral("Waarde '%1' valt buiten het bereik van veld '%2'").arg(value, field));
+}
+
+Currency decimalForColumn(Currency value, const QString &field, int columnWholeDigits, int scale) {
+    // Amounts reach the database as binary floating-point numbers, which keep fifteen significant digits
+    // exactly; beyond them the stored amount would differ from the one given.
+    constexpr int exactDigits = 15;
+    const int wholeDigits = qMin(columnWholeDigits, exactDigits - scale);
+    const std::optional<Currency> stored = value.rounded(scale);
+    quint64 limit = 10000; // ten-thousandths in one; at most 10^19, which an unsigned 64-bit number holds
+    for (int i = 0; i < wholeDigits; ++i)
+        limit *= 10;
+    const qint64 units = stored ? stored->units() : 0;
+    const quint64 magnitude = units < 0 ? quint64(0) - quint64(units) : quint64(units);
+    if (!stored || magnitude >= limit)
+        refuseOutOfRange(value.toString(), field);
+    return *stored;
+}
+
+qint32 integerFromCurrency(Currency value, const QString &field) {
+    const std::optional<Currency> whole = value.rounded(0);
+    const qint64 number = whole ? whole->units() / 10000 : 0;
+    if (!whole || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+        refuseOutOfRange(value.toString(), field);
+    return qint32(number);
 }
 
 QChar systemDecimalSeparator() {

@@ -6,8 +6,6 @@
 
 #include <QSqlQuery>
 
-#include <cmath>
-
 namespace {
 
 const QString sqliteDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
@@ -27,10 +25,6 @@ QDateTime sqliteDateTime(const QString &text) {
 // An empty text that stays a text: Qt binds a null QString as NULL.
 QString storedText(const QString &text) {
     return text.isNull() ? QString(QLatin1StringView("")) : text;
-}
-
-qint32 roundedInteger(Currency value) {
-    return qint32(std::llround(double(value.rounded(0).units()) / 10000.0));
 }
 
 } // namespace
@@ -71,7 +65,10 @@ void RowBuffer::load(const QSqlQuery &query, BackendKind backend) {
             values_[i] = qint32(raw.toLongLong());
             break;
         case FieldKind::Decimal:
-            values_[i] = Currency::fromDouble(raw.toDouble());
+            if (const auto amount = Currency::fromDouble(raw.toDouble()))
+                values_[i] = *amount;
+            else
+                fieldrules::refuseOutOfRange(raw.toString(), fields_[i].spec->columnName());
             break;
         case FieldKind::Text:
         case FieldKind::LongText:
@@ -105,6 +102,12 @@ void RowBuffer::assign(int index, Value value) {
     assigned_[std::size_t(index)] = true;
 }
 
+Currency RowBuffer::fitted(int index, Currency value) const {
+    const ColumnSpec &spec = listed_[std::size_t(index)];
+    return fieldrules::decimalForColumn(value, spec.columnName(), spec.size - spec.scale,
+                                        fields_[std::size_t(index)].storedScale);
+}
+
 void RowBuffer::refuseConversion(int index, const char *what) const {
     const ColumnSpec &spec = listed_[std::size_t(index)];
     throw RvxError(QStringLiteral("%1: veld '%2' (%3) kan niet als %4 worden gebruikt")
@@ -127,7 +130,7 @@ void RowBuffer::setText(QStringView field, const QString &value) {
         return assign(index, Value());
     case FieldKind::Decimal:
         if (const auto amount = fieldrules::decimalFromText(value, name, decimalSeparator_))
-            return assign(index, *amount);
+            return assign(index, fitted(index, *amount));
         return assign(index, Value());
     case FieldKind::DateTime:
         refuseConversion(index, "tekst");
@@ -141,7 +144,7 @@ void RowBuffer::setInteger(QStringView field, qint32 value) {
     case FieldKind::Integer:
         return assign(index, value);
     case FieldKind::Decimal:
-        return assign(index, Currency::fromInteger(value));
+        return assign(index, fitted(index, Currency::fromInteger(value)));
     case FieldKind::Text:
     case FieldKind::LongText:
         return setText(field, QString::number(value));
@@ -154,10 +157,11 @@ void RowBuffer::setCurrency(QStringView field, Currency value) {
     const int index = writableIndexOf(field);
     switch (listed_[std::size_t(index)].kind) {
     case FieldKind::Decimal:
-        return assign(index, value);
+        return assign(index, fitted(index, value));
     case FieldKind::Identity:
     case FieldKind::Integer:
-        return assign(index, roundedInteger(value));
+        return assign(index,
+                      fieldrules::integerFromCurrency(value, listed_[std::size_t(index)].columnName()));
     case FieldKind::Text:
     case FieldKind::LongText:
         return setText(field, value.toString(decimalSeparator_));
@@ -170,7 +174,11 @@ void RowBuffer::setDateTime(QStringView field, const QDateTime &value) {
     const int index = writableIndexOf(field);
     if (listed_[std::size_t(index)].kind != FieldKind::DateTime)
         refuseConversion(index, "datum-tijd");
-    assign(index, value.isValid() ? value : dayZero());
+    // An invalid moment is a fault upstream; storing it as day zero would book the ride in 1899 unseen.
+    if (!value.isValid())
+        throw RvxError(QStringLiteral("%1: ongeldige datum-tijd voor veld '%2'")
+                           .arg(queryName_, listed_[std::size_t(index)].columnName()));
+    assign(index, value);
 }
 
 void RowBuffer::setNull(QStringView field) {
@@ -196,7 +204,7 @@ qint32 RowBuffer::integer(QStringView field) const {
     if (const auto *number = std::get_if<qint32>(&value))
         return *number;
     if (const auto *amount = std::get_if<Currency>(&value))
-        return roundedInteger(*amount);
+        return fieldrules::integerFromCurrency(*amount, listed_[std::size_t(index)].columnName());
     if (const auto *text = std::get_if<QString>(&value))
         return fieldrules::integerFromText(*text, listed_[std::size_t(index)].columnName()).value_or(0);
     if (std::holds_alternative<QDateTime>(value))
@@ -253,7 +261,7 @@ QVariant RowBuffer::databaseValue(int index, BackendKind backend) const {
         return QVariant(QMetaType::fromType<int>());
     case FieldKind::Decimal:
         if (const auto *amount = std::get_if<Currency>(&value))
-            return amount->rounded(bound.storedScale).toDouble();
+            return amount->toDouble(); // rounded to the column's scale when it was set
         return QVariant(QMetaType::fromType<double>());
     case FieldKind::Text:
     case FieldKind::LongText:

@@ -31,13 +31,14 @@ public:
     void load(const QSqlQuery &query, BackendKind backend);
 
     // Setting a value converts it by the column's kind (see fieldrules.h) and marks the column assigned.
+    // A value that does not fit its column is refused, never wrapped; an invalid date-time is refused.
     void setText(QStringView field, const QString &value);
     void setInteger(QStringView field, qint32 value);
     void setCurrency(QStringView field, Currency value);
     void setDateTime(QStringView field, const QDateTime &value);
     void setNull(QStringView field);
 
-    // Reading gives the value as it will be stored: converted, cut, rounded to four decimals.
+    // Reading gives the value as it will be stored: converted, cut, rounded to the column's scale.
     // A NULL reads as the empty text, 0, 0.0000 or 30 December 1899 00:00.
     QString text(QStringView field) const;
     qint32 integer(QStringView field) const;
@@ -59,6 +60,8 @@ private:
     int indexOf(QStringView field) const;
     int writableIndexOf(QStringView field) const;
     void assign(int index, Value value);
+    // The amount as the decimal column at `index` stores it; throws RvxError when it does not fit.
+    Currency fitted(int index, Currency value) const;
     [[noreturn]] void refuseConversion(int index, const char *what) const;
 
     QString queryName_;

@@ -34,13 +34,6 @@ QFileInfoList xmlEntries(const QString &folder) {
     return entries;
 }
 
-QStringList recordLines(QStringView record) {
-    QStringList lines;
-    for (QStringView line : record.split(u"\r\n"))
-        lines.append(line.toString());
-    return lines;
-}
-
 } // namespace
 
 InboxPoller::InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &operatorPort,
@@ -64,14 +57,7 @@ void InboxPoller::RVXControllerTimer() {
 
     if (!settings_.flag(Setting::RVX_Controle) || RVXBezig_)
         return;
-    try {
-        log_.rotate();
-        clearReported(rotationKey);
-    } catch (const RvxError &e) {
-        // The log keeps its lines until a later rotation succeeds; the orders need not wait for that.
-        if (warnings_.due(rotationKey))
-            log_.ApplicationEvents1Exception(e.message());
-    }
+    rotateLog();
 
     RVXBezig_ = true;
     try {
@@ -141,7 +127,7 @@ void InboxPoller::processEntry(const QString &path, const QString &name) {
     QString text = decodeText(file.content);
     file.content.clear();
     text = orderfiletext::uniformLineBreaks(std::move(text));
-    processText(text, path);
+    processText(std::move(text), path);
 }
 
 // The file leaves the inbox only when a copy of exactly what was read exists (with backups on), so no
@@ -186,20 +172,48 @@ void InboxPoller::reportUndeletable(const QString &path, const QString &reason) 
             .arg(path, reason));
 }
 
-void InboxPoller::processText(const QString &text, const QString &path) {
+void InboxPoller::processText(QString text, const QString &path) {
     if (!text.contains(envelope)) {
         log_.append(QLatin1StringView(" - XML: Ongeldig pakket ontvangen - ") + path);
         return;
     }
-    const auto outcome = recordcutter::cut(text, [this](QStringView record) { handleRecord(record); });
-    if (outcome == recordcutter::Outcome::UnfinishedRecord)
+    const auto reportUnfinished = [this, &path](QStringView) {
         log_.append(QLatin1StringView(" - XML: Ongeldig pakket record ontvangen - ") + path);
+    };
+    const auto outcome = recordcutter::cut(
+        std::move(text), [this](QString record) { handleRecord(std::move(record)); }, reportUnfinished);
+    if (outcome == recordcutter::Outcome::UnfinishedRecord)
+        reportUnfinished({});
 }
 
-void InboxPoller::handleRecord(QStringView record) {
+// The record goes over in one piece, its CR LF line breaks inside: its text (each element followed by
+// CR LF) is the same as that of its lines, and it is all the booking reads. A list of its lines would
+// cost far more than the file itself for a huge record of short lines (24 bytes for every empty line).
+void InboxPoller::handleRecord(QString record) {
     HuidigeOrderId_.clear();
-    const bool accepted = orders_.VerwerkRit(recordLines(record), HuidigeOrderId_);
+    const bool accepted = orders_.VerwerkRit(QStringList{std::move(record)}, HuidigeOrderId_);
     orders_.AckNackXML(HuidigeOrderId_, accepted ? QStringLiteral("1") : QStringLiteral("2"));
+    rotateWithinScan();
+}
+
+void InboxPoller::rotateLog() {
+    try {
+        log_.rotate();
+        clearReported(rotationKey);
+    } catch (const RvxError &e) {
+        // The log keeps its lines until a later rotation succeeds; the orders need not wait for that.
+        if (warnings_.due(rotationKey))
+            log_.ApplicationEvents1Exception(e.message());
+    }
+}
+
+// A file of many records would otherwise hold all their lines in memory until the next tick.
+void InboxPoller::rotateWithinScan() {
+    // The log rotates past 999 lines as the view counts them, which is never fewer than its logical
+    // lines; counting the view's lines after every record would cost more than the booking.
+    constexpr qsizetype rotationLimit = 999;
+    if (log_.lines().size() > rotationLimit)
+        rotateLog();
 }
 
 void InboxPoller::logError(const QString &message) {

@@ -43,9 +43,11 @@ private:
     bool outboxWritable();
     void processEntry(const QString &path, const QString &name);
     bool takeOutOfInbox(const QString &path, const QString &name, const InboxFileReader::Result &file);
-    void processText(const QString &text, const QString &path);
+    void processText(QString text, const QString &path);
     void reportUndeletable(const QString &path, const QString &reason);
-    void handleRecord(QStringView record);
+    void handleRecord(QString record);
+    void rotateLog();
+    void rotateWithinScan();
     void logError(const QString &message);
     // Writes the line when `key` is first reported and then at most once an hour while its cause lasts;
     // clearReported() lets it be said again at once.

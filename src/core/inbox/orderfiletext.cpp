@@ -26,25 +26,40 @@ QString uniformLineBreaks(QString text) {
     if (alreadyUniform(text))
         return text;
 
-    QString out;
-    out.reserve(text.size() + text.size() / 16 + 2);
+    // Every lone CR or LF becomes CR LF, and a last line without a break gets one: the text only grows.
+    // It grows where it is and is filled in from its end, so a large file is never held twice.
     const qsizetype n = text.size();
     const QChar *p = text.constData();
-    qsizetype lineStart = 0;
+    qsizetype added = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] != u'\r' && p[i] != u'\n')
-            continue;
-        out.append(QStringView(p + lineStart, i - lineStart));
-        out.append(QLatin1StringView("\r\n"));
         if (p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n')
             ++i;
-        lineStart = i + 1;
+        else if (p[i] == u'\r' || p[i] == u'\n')
+            ++added;
     }
-    if (lineStart < n) {
-        out.append(QStringView(p + lineStart, n - lineStart));
-        out.append(QLatin1StringView("\r\n"));
+    const bool unterminated = p[n - 1] != u'\r' && p[n - 1] != u'\n';
+    if (unterminated)
+        added += 2;
+
+    text.resize(n + added);
+    QChar *d = text.data();
+    qsizetype to = n + added; // everything from here on is final; it never overtakes what is unread
+    if (unterminated) {
+        d[--to] = u'\n';
+        d[--to] = u'\r';
     }
-    return out;
+    for (qsizetype from = n - 1; from >= 0; --from) {
+        const QChar c = d[from];
+        if (c != u'\r' && c != u'\n') {
+            d[--to] = c;
+            continue;
+        }
+        if (c == u'\n' && from > 0 && d[from - 1] == u'\r')
+            --from; // a CR LF pair stays as it is
+        d[--to] = u'\n';
+        d[--to] = u'\r';
+    }
+    return text;
 }
 
 } // namespace orderfiletext

@@ -8,8 +8,10 @@ class OrderHandler {
 public:
     virtual ~OrderHandler() = default;
 
-    // Books one record. Sets huidigeOrderId (emptied by the caller) once it starts filling the ride.
-    // True: accepted (code "1"); false: refused or failed (code "2"). Never throws.
+    // Books one record. Its text is its elements, each followed by CR LF; the poller hands it over as
+    // one element that keeps the record's own CR LF line breaks. Sets huidigeOrderId (emptied by the
+    // caller) once it starts filling the ride. True: accepted (code "1"); false: refused or failed
+    // (code "2"). Never throws.
     virtual bool VerwerkRit(const QStringList &record, QString &huidigeOrderId) = 0;
 
     // Writes the acknowledgement file. Throws RvxError when it cannot be written.

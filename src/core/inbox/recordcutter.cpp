@@ -20,16 +20,20 @@ bool endsInMarkerPrefix(QStringView kept) {
 
 } // namespace
 
-Outcome cut(const QString &text, const Handler &handle) {
+Outcome cut(QString text, const RecordHandler &handle, const Handler &unfinished) {
     // The remaining text is never rebuilt: `pos` walks the original text, and a record whose text was
     // handled before is skipped, which is what removing all its occurrences would have done. Records are
     // views into `text`, which does not change. The text between records stays; what matters of it is
-    // whether it holds an end marker and how it ends.
+    // whether it holds an end marker and how it ends. Removing an unfinished record joins the text before
+    // it to a start marker, which cannot form a new marker.
     QSet<QStringView> handled;
     QString keptTail;
     bool keptHoldsEndMarker = false;
     qsizetype pos = 0;
-    qsizetype handledCount = 0;
+    qsizetype reported = 0;
+    qsizetype nextEnd = -1;
+    qsizetype lastStart = -1; // the last start marker before the end marker at lastStartEnd
+    qsizetype lastStartEnd = -1;
 
     for (;;) {
         const qsizetype start = text.indexOf(startMarker, pos);
@@ -42,14 +46,36 @@ Outcome cut(const QString &text, const Handler &handle) {
         if (keptTail.size() > endMarker.size())
             keptTail.remove(0, keptTail.size() - endMarker.size());
 
-        const qsizetype end = text.indexOf(endMarker, start);
+        // After an unfinished record the end marker found for it is still the next one: searching for
+        // it again from every start marker would make a run of unfinished records quadratic.
+        const qsizetype end = nextEnd >= start ? nextEnd : text.indexOf(endMarker, start);
         if (end < 0)
             return Outcome::UnfinishedRecord;
-        // A second start marker inside the record, or kept text that could join with what follows the
-        // record into a new marker: the simple walk no longer matches the rule.
+        nextEnd = end;
+        // Kept text that could join with what follows the record into a new marker: the simple walk no
+        // longer matches the rule.
+        if (endsInMarkerPrefix(keptTail))
+            return cutLiterally(std::move(text), handle, unfinished, reported);
+
         const qsizetype nested = text.indexOf(startMarker, start + startMarker.size());
-        if ((nested >= 0 && nested < end) || endsInMarkerPrefix(keptTail))
-            return cutLiterally(text, handle, handledCount);
+        if (nested >= 0 && nested < end) {
+            // A record holds no start marker but its first, so a copy of a record handled before can
+            // only run from the last start marker before `end`. That copy has already left the
+            // remaining text, and with it this end marker: the unfinished text then runs on past it.
+            if (lastStartEnd != end) {
+                lastStart = text.lastIndexOf(startMarker, end);
+                lastStartEnd = end;
+            }
+            if (handled.contains(QStringView(text).sliced(lastStart, end + endMarker.size() - lastStart)))
+                return cutLiterally(std::move(text), handle, unfinished, reported);
+            if (keptHoldsEndMarker)
+                return Outcome::UnfinishedRecord; // an end marker stands before this start
+            if (unfinished)
+                unfinished(QStringView(text).sliced(start, nested - start));
+            ++reported;
+            pos = nested;
+            continue;
+        }
 
         const QStringView record = QStringView(text).sliced(start, end + endMarker.size() - start);
         pos = end + endMarker.size();
@@ -57,13 +83,21 @@ Outcome cut(const QString &text, const Handler &handle) {
             continue;
         if (keptHoldsEndMarker)
             return Outcome::UnfinishedRecord; // an end marker stands before this record's start
-        handle(record);
+        if (text.indexOf(startMarker, pos) < 0) {
+            // The last record: what is around it is no longer needed, so the text becomes the record.
+            text.truncate(pos);
+            text.remove(0, start);
+            handle(std::move(text));
+            return Outcome::Exhausted;
+        }
+        handle(record.toString());
         handled.insert(record);
-        ++handledCount;
+        ++reported;
     }
 }
 
-Outcome cutLiterally(QString text, const Handler &handle, qsizetype alreadyHandled) {
+Outcome cutLiterally(QString text, const RecordHandler &handle, const Handler &unfinished,
+                     qsizetype alreadyReported) {
     for (;;) {
         const qsizetype start = text.indexOf(startMarker);
         if (start < 0)
@@ -71,9 +105,18 @@ Outcome cutLiterally(QString text, const Handler &handle, qsizetype alreadyHandl
         const qsizetype end = text.indexOf(endMarker);
         if (end < 0 || end < start)
             return Outcome::UnfinishedRecord;
+        const qsizetype nested = text.indexOf(startMarker, start + startMarker.size());
+        if (nested >= 0 && nested < end) {
+            if (alreadyReported > 0)
+                --alreadyReported;
+            else if (unfinished)
+                unfinished(QStringView(text).sliced(start, nested - start));
+            text.remove(start, nested - start);
+            continue;
+        }
         const QString record = text.sliced(start, end + endMarker.size() - start);
-        if (alreadyHandled > 0)
-            --alreadyHandled;
+        if (alreadyReported > 0)
+            --alreadyReported;
         else
             handle(record);
         text.remove(record);

@@ -93,7 +93,7 @@ void TestValueConversions::parseInstant() {
     const Instant instant = ParseInstant(text);
     if (!moment.isValid()) {
         QVERIFY(instant.isZero());
-        QCOMPARE(instant.toLocalDateTime(), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+        QCOMPARE(instant.asWritten(), QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC));
         return;
     }
     QCOMPARE(instant.date, moment.date());

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 #include <optional>
 
 class TestFieldRules : public QObject {
@@ -18,6 +20,7 @@ private slots:
     void decimalFromText();
     void currencyRoundsAndPrints_data();
     void currencyRoundsAndPrints();
+    void currencyNeverWraps();
 };
 
 void TestFieldRules::ansiTextKeepsWhatTheCodePageHolds_data() {
@@ -78,7 +81,7 @@ void TestFieldRules::integerFromText() {
 void TestFieldRules::decimalFromText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QChar>("separator");
-    QTest::addColumn<qint64>("units"); // ten-thousandths; -1 with valid false
+    QTest::addColumn<qint64>("units"); // ten-thousandths; with valid false -1 not a number, -2 too large
     QTest::addColumn<bool>("isNull");
     QTest::addColumn<bool>("valid");
     const QChar point(QLatin1Char('.'));
@@ -101,7 +104,9 @@ void TestFieldRules::decimalFromText_data() {
     row("thousands separator", "1,234.50", point, -1, false, false);
     row("letters", "abc", point, -1, false, false);
     row("two separators", "1.2.3", point, -1, false, false);
-    row("beyond the range", "1e20", point, -1, false, false);
+    row("beyond the range", "1e20", point, -2, false, false);
+    row("largest negative 64-bit number", "-922337203685477.5808", point, -2, false, false);
+    row("largest amount", "922337203685477.5807", point, Currency::maxUnits, false, true);
 }
 
 void TestFieldRules::decimalFromText() {
@@ -119,9 +124,10 @@ void TestFieldRules::decimalFromText() {
             QCOMPARE(value->units(), units);
     } catch (const RvxError &error) {
         QVERIFY(!valid);
-        QCOMPARE(
-            error.message(),
-            QStringLiteral("'%1' is not a valid floating point value for field 'pla_bedrag_3'").arg(text));
+        const QString expected =
+            units == -2 ? QStringLiteral("Waarde '%1' valt buiten het bereik van veld 'pla_bedrag_3'")
+                        : QStringLiteral("'%1' is not a valid floating point value for field 'pla_bedrag_3'");
+        QCOMPARE(error.message(), expected.arg(text));
     }
 }
 
@@ -141,7 +147,30 @@ void TestFieldRules::currencyRoundsAndPrints() {
     QFETCH(double, value);
     QFETCH(int, decimals);
     QFETCH(QString, text);
-    QCOMPARE(Currency::fromDouble(value).rounded(decimals).toString(), text);
+    const std::optional<Currency> amount = Currency::fromDouble(value);
+    QVERIFY(amount);
+    const std::optional<Currency> rounded = amount->rounded(decimals);
+    QVERIFY(rounded);
+    QCOMPARE(rounded->toString(), text);
+}
+
+// At the ends of the range every operation says that it cannot, instead of wrapping around.
+void TestFieldRules::currencyNeverWraps() {
+    const Currency largest = *Currency::fromUnits(Currency::maxUnits);
+    const Currency smallest = *Currency::fromUnits(-Currency::maxUnits);
+    QVERIFY(!Currency::fromUnits(std::numeric_limits<qint64>::min()));
+    QVERIFY(!Currency::sum(largest, *Currency::fromUnits(1)));
+    QVERIFY(!Currency::sum(smallest, *Currency::fromUnits(-1)));
+    QCOMPARE(Currency::sum(largest, smallest), Currency());
+    QVERIFY(!largest.rounded(0));
+    QVERIFY(!smallest.rounded(0));
+    QCOMPARE(largest.rounded(2)->toString(), QStringLiteral("922337203685477.58"));
+    QCOMPARE(smallest.rounded(2)->toString(), QStringLiteral("-922337203685477.58"));
+    QCOMPARE(smallest.toString(), QStringLiteral("-922337203685477.5807"));
+    QVERIFY(!Currency::fromDouble(1e300));
+    QVERIFY(!Currency::fromDouble(-9223372036854775808.0 / 10000.0));
+    QVERIFY(!Currency::fromDouble(std::numeric_limits<double>::quiet_NaN()));
+    QVERIFY(!Currency::fromDouble(std::numeric_limits<double>::infinity()));
 }
 
 QTEST_GUILESS_MAIN(TestFieldRules)

@@ -11,15 +11,6 @@ const QString emptyRide = QStringLiteral("SELECT * FROM PLANNING WHERE 1=0");
 
 enum class Setter { Text, Integer, Currency, DateTime };
 
-QString errorOf(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const RvxError &error) {
-        return error.message();
-    }
-    return QStringLiteral("(no error)");
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Setter)
@@ -101,7 +92,7 @@ void TestRideQuery::openChecksTheListedColumns() {
         QVERIFY(f->database.exec(QStringLiteral("ALTER TABLE planning ADD COLUMN ") + added));
 
     rit->setSql(emptyRide);
-    const QString error = errorOf([&] { rit->open(); });
+    const QString error = thrownMessage([&] { rit->open(); });
     if (message.isEmpty()) {
         QCOMPARE(error, QStringLiteral("(no error)"));
         QVERIFY(rit->isOpen());
@@ -155,15 +146,15 @@ void TestRideQuery::valuesFollowTheFieldRules_data() {
     row("decimal from text", "pla_bedrag_3", Setter::Text, QStringLiteral("12.50"), QStringLiteral("12.5"),
         12.5);
     row("decimal from empty text is NULL", "pla_bedrag_4", Setter::Text, QString(), QString(), QVariant());
-    row("decimal keeps four places until stored", "pla_km_sqr", Setter::Currency, 0.012,
-        QStringLiteral("0.012"), 0.01);
+    // Rounded to the column's scale when set, so a sum of read-back amounts is the sum of stored ones.
+    row("decimal rounded to its column", "pla_km_sqr", Setter::Currency, 0.012, QStringLiteral("0.01"), 0.01);
     row("currency into five places", "pla_oph_latitude", Setter::Currency, 52.123456,
         QStringLiteral("52.1235"), 52.1235);
     row("integer into a text column", "pla_smsnummer", Setter::Integer, 612345678,
         QStringLiteral("612345678"), QStringLiteral("612345678"));
     row("date-time unchanged", "pla_datum", Setter::DateTime, moment,
         QStringLiteral("2026-12-09 14:05:07.123"), moment);
-    row("no date-time is day zero", "pla_tijdstip", Setter::DateTime, QDateTime(),
+    row("day zero stays day zero", "pla_tijdstip", Setter::DateTime, dayZero(),
         QStringLiteral("1899-12-30 00:00:00.000"), dayZero());
 }
 
@@ -184,7 +175,7 @@ void TestRideQuery::valuesFollowTheFieldRules() {
         RVX_TRY(rit->setInteger(field, input.toInt()));
         break;
     case Setter::Currency:
-        RVX_TRY(rit->setCurrency(field, Currency::fromDouble(input.toDouble())));
+        RVX_TRY(rit->setCurrency(field, Currency::fromDouble(input.toDouble()).value()));
         break;
     case Setter::DateTime:
         RVX_TRY(rit->setDateTime(field, input.toDateTime()));
@@ -227,7 +218,8 @@ void TestRideQuery::appendRunsTheAfterInsertHandlerFirst() {
 
     rit->setAfterInsert([](RideQuery &query) { query.setText(u"pla_bestaat_niet", QStringLiteral("x")); });
     RVX_TRY(rit->open());
-    QCOMPARE(errorOf([&] { rit->append(); }), QStringLiteral("RIT: Field 'pla_bestaat_niet' not found"));
+    QCOMPARE(thrownMessage([&] { rit->append(); }),
+             QStringLiteral("RIT: Field 'pla_bestaat_niet' not found"));
 }
 
 void TestRideQuery::failedPostLeavesNothingForTheNextBooking() {
@@ -235,7 +227,7 @@ void TestRideQuery::failedPostLeavesNothingForTheNextBooking() {
     RVX_TRY(openWithNewRow());
     RVX_TRY(rit->setText(u"pla_temp", QStringLiteral("REFUSED")));
     RVX_TRY(rit->setInteger(u"pla_vip", -1));
-    const QString refusal = errorOf([&] { rit->post(); });
+    const QString refusal = thrownMessage([&] { rit->post(); });
     QVERIFY2(refusal.contains(QLatin1StringView("pla_vip")) ||
                  refusal.contains(QLatin1StringView("CHECK"), Qt::CaseInsensitive),
              qPrintable(refusal));
@@ -251,21 +243,21 @@ void TestRideQuery::failedPostLeavesNothingForTheNextBooking() {
 }
 
 void TestRideQuery::operationsRefusedInTheWrongState() {
-    QCOMPARE(errorOf([&] { rit->setText(u"pla_temp", QStringLiteral("x")); }),
+    QCOMPARE(thrownMessage([&] { rit->setText(u"pla_temp", QStringLiteral("x")); }),
              QStringLiteral("RIT: Cannot perform this operation on a closed dataset"));
-    QCOMPARE(errorOf([&] { rit->append(); }),
+    QCOMPARE(thrownMessage([&] { rit->append(); }),
              QStringLiteral("RIT: Cannot perform this operation on a closed dataset"));
     RVX_TRY(openWithNewRow());
-    QCOMPARE(errorOf([&] { rit->setInteger(u"pla_id", 5); }),
+    QCOMPARE(thrownMessage([&] { rit->setInteger(u"pla_id", 5); }),
              QStringLiteral("RIT: Field 'pla_id' cannot be modified"));
-    QCOMPARE(errorOf([&] { rit->setText(u"pla_onbekend", QString()); }),
+    QCOMPARE(thrownMessage([&] { rit->setText(u"pla_onbekend", QString()); }),
              QStringLiteral("RIT: Field 'pla_onbekend' not found"));
-    QCOMPARE(errorOf([&] { rit->setText(u"pla_extern", QStringLiteral("12a")); }),
+    QCOMPARE(thrownMessage([&] { rit->setText(u"pla_extern", QStringLiteral("12a")); }),
              QStringLiteral("'12a' is not a valid integer value for field 'pla_extern'"));
     RVX_TRY(rit->post());
-    QCOMPARE(errorOf([&] { rit->setText(u"pla_temp", QStringLiteral("x")); }),
+    QCOMPARE(thrownMessage([&] { rit->setText(u"pla_temp", QStringLiteral("x")); }),
              QStringLiteral("RIT: Dataset not in edit or insert mode"));
-    QCOMPARE(errorOf([&] { rit->post(); }), QStringLiteral("RIT: Dataset not in edit or insert mode"));
+    QCOMPARE(thrownMessage([&] { rit->post(); }), QStringLiteral("RIT: Dataset not in edit or insert mode"));
 }
 
 QTEST_GUILESS_MAIN(TestRideQuery)

@@ -162,6 +162,15 @@ QVariantMap TestDatabase::row(const QString &sql) {
     return values;
 }
 
+QString thrownMessage(const std::function<void()> &action) {
+    try {
+        action();
+    } catch (const RvxError &error) {
+        return error.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
 void addBackendRows() {
     QTest::addColumn<TestDatabase::Kind>("backend");
     QTest::newRow("sqlite") << TestDatabase::Kind::Sqlite;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class Settings;
 
 // Where a database test runs: a new SQLite file, or a new database on the PostgreSQL test server
@@ -53,6 +55,9 @@ Q_DECLARE_METATYPE(TestDatabase::Kind)
 
 // The two backends as global test data: every test function runs once on each.
 void addBackendRows();
+
+// The message of the RvxError that the action throws, or "(no error)".
+QString thrownMessage(const std::function<void()> &action);
 
 #include "core/database/adoconnection.h"
 #include "core/platform/paths.h"

@@ -1,9 +1,10 @@
 #include "recordingorders.h"
 
 bool RecordingOrders::VerwerkRit(const QStringList &record, QString &huidigeOrderId) {
-    records.append(record);
+    const QStringList lines = record.join(QLatin1StringView("\r\n")).split(QLatin1StringView("\r\n"));
+    records.append(lines);
     if (book)
-        return book(record, huidigeOrderId);
+        return book(lines, huidigeOrderId);
     huidigeOrderId = QString::number(records.size());
     return true;
 }

@@ -49,12 +49,15 @@ private slots:
     void refusesFilesThatAreNoOrderExchange_data();
     void refusesFilesThatAreNoOrderExchange();
     void unfinishedRecordDropsTheRestOfTheFile();
+    void unfinishedRecordDoesNotSwallowTheNext();
     void listsXmlEntriesWhateverTheirCase();
     void aFolderNamedXmlGivesAnErrorEveryScan();
     void failedAcknowledgementDropsTheRestOfTheFile();
     void pumpsEventsBeforeEachFileOnly();
     void turningProcessingOffDuringAScanLetsItFinish();
     void failedRotationKeepsTheLogAndStillScans();
+    void logRotatesBetweenRecords_data();
+    void logRotatesBetweenRecords();
 
     // Nothing may be lost or booked twice.
     void backupHoldsExactlyWhatWasRead();
@@ -216,6 +219,18 @@ void TestInboxPoller::unfinishedRecordDropsTheRestOfTheFile() {
                                      QStringLiteral("/a.xml")});
 }
 
+// Without its end marker a record would run on to the next record's end: that order would be neither
+// booked, answered nor logged.
+void TestInboxPoller::unfinishedRecordDoesNotSwallowTheNext() {
+    drop(QStringLiteral("a.xml"),
+         head + record(1) + "<order_exchange>\r\n<orderId>2</orderId>\r\n" + record(3) + tail);
+    poller_->RVXControllerTimer();
+    QCOMPARE(orders_->records, (QList<QStringList>{lines(1), lines(3)}));
+    QCOMPARE(orders_->acknowledgements, (QStringList{QStringLiteral("1:1"), QStringLiteral("2:1")}));
+    QCOMPARE(logTexts(), QStringList{QStringLiteral(" - XML: Ongeldig pakket record ontvangen - ") + inbox() +
+                                     QStringLiteral("/a.xml")});
+}
+
 void TestInboxPoller::listsXmlEntriesWhateverTheirCase() {
     drop(QStringLiteral("B.XML"), head + record(2) + tail);
     drop(QStringLiteral(".a.Xml"), head + record(1) + tail);
@@ -288,6 +303,41 @@ void TestInboxPoller::failedRotationKeepsTheLogAndStillScans() {
              qPrintable(logTexts().last()));
     QCOMPARE(orders_->records, QList<QStringList>{lines(1)});
     QVERIFY(poller_->RVXController().isActive());
+}
+
+void TestInboxPoller::logRotatesBetweenRecords_data() {
+    QTest::addColumn<bool>("logsWritable");
+    QTest::newRow("saved to RVX/LOGS") << true;
+    QTest::newRow("RVX/LOGS cannot be written") << false;
+}
+
+// One file of many orders must not hold every line it logs until the next tick; and once the file has
+// left the inbox, a rotation that fails must not cost its remaining orders.
+void TestInboxPoller::logRotatesBetweenRecords() {
+    QFETCH(bool, logsWritable);
+    if (!logsWritable) {
+        QDir(f_->folders.logs()).removeRecursively();
+        f_->folder.write(QStringLiteral("program/RVX/LOGS"), "not a folder");
+    }
+    orders_->book = [this](const QStringList &record, QString &) {
+        f_->log.append(QStringLiteral(" - order: ") + record.at(1));
+        return true;
+    };
+    QByteArray content = head;
+    for (int id = 1; id <= 1500; ++id)
+        content += record(id);
+    drop(QStringLiteral("a.xml"), content + tail);
+    poller_->RVXControllerTimer();
+
+    QCOMPARE(orders_->records.size(), 1500);
+    QVERIFY(f_->log.lines().last().endsWith(QStringLiteral("<orderId>1500</orderId>")));
+    if (!logsWritable) {
+        // Handed to the failure handler; what the log keeps besides is that handler's business.
+        QVERIFY(!f_->log.lines().filter(QStringLiteral("Kan bestand ")).isEmpty());
+        return;
+    }
+    QVERIFY2(f_->log.lines().size() <= 1000, qPrintable(QString::number(f_->log.lines().size())));
+    QCOMPARE(QDir(f_->folders.logs()).entryList(QDir::Files).size(), 1);
 }
 
 void TestInboxPoller::backupHoldsExactlyWhatWasRead() {

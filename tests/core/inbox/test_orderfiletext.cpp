@@ -55,6 +55,9 @@ void TestOrderFileText::makesLineBreaksUniform_data() {
     QTest::newRow("empty text") << QString() << QString();
     QTest::newRow("one line") << QStringLiteral("<x/>") << QStringLiteral("<x/>\r\n");
     QTest::newRow("lone CR at end") << QStringLiteral("a\r") << QStringLiteral("a\r\n");
+    QTest::newRow("mixed breaks") << QStringLiteral("a\r\r\nb\nc\r\nd")
+                                  << QStringLiteral("a\r\n\r\nb\r\nc\r\nd\r\n");
+    QTest::newRow("break first") << QStringLiteral("\n\r\na") << QStringLiteral("\r\n\r\na\r\n");
 }
 
 void TestOrderFileText::makesLineBreaksUniform() {
