@@ -14,6 +14,8 @@ packages=(
   libpugixml-dev zlib1g-dev
   # test peers and screenshots
   tinyproxy python3 openssl xvfb xauth fonts-dejavu-core fonts-liberation
+  # the service unit's check (systemd-analyze), the .deb with its computed dependencies, its lint
+  systemd dpkg-dev file lintian
 )
 
 missing=()
