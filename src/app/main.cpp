@@ -21,7 +21,6 @@
 #include "gui/update/updaterhandover.h"
 #include "gui/update/windowupdatenotifier.h"
 
-#include <QDir>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -29,7 +28,7 @@
 namespace {
 
 // With no screen to show it on (the offscreen platform), a message box would wait forever.
-void refuseSecondInstance(const QString &message) {
+void refuseToStart(const QString &message) {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     if (QGuiApplication::platformName() != QLatin1StringView("offscreen"))
         QMessageBox::critical(nullptr, QApplication::applicationName(), message);
@@ -55,8 +54,8 @@ int runHeadless(int argc, char *argv[], const LaunchOptions &options) {
     TerminationSignals termination;
 
     const QString folder = workingFolder(options, QCoreApplication::applicationDirPath());
-    if (!QDir().mkpath(folder)) {
-        printError(QStringLiteral("De werkmap %1 bestaat niet en kan niet worden gemaakt.").arg(folder));
+    if (const QString unusable = makeWorkingFolder(folder); !unusable.isEmpty()) {
+        printError(unusable);
         return 1;
     }
     SingleInstanceLock instance{ProgramFolders(folder)};
@@ -136,9 +135,13 @@ int main(int argc, char *argv[]) {
     TerminationSignals termination;
 
     const QString programFolder = workingFolder(options, QCoreApplication::applicationDirPath());
+    if (const QString unusable = makeWorkingFolder(programFolder); !unusable.isEmpty()) {
+        refuseToStart(unusable);
+        return 1;
+    }
     SingleInstanceLock instance{ProgramFolders(programFolder)};
     if (!instance.acquire()) {
-        refuseSecondInstance(instance.refusal());
+        refuseToStart(instance.refusal());
         return 1;
     }
 

@@ -13,8 +13,7 @@ public:
     void set(std::function<void(const QString &)> handler) { handler_ = std::move(handler); }
 
     // Runs the delivery of one event; a failure it throws is reported and the event counts as unhandled.
-    template <class Deliver>
-    bool guard(Deliver &&deliver) {
+    template <class Deliver> bool guard(Deliver &&deliver) {
         try {
             return deliver();
         } catch (const std::exception &e) {

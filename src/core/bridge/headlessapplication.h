@@ -12,7 +12,9 @@ class HeadlessApplication : public QCoreApplication {
 public:
     HeadlessApplication(int &argc, char **argv);
 
-    void setFailureHandler(std::function<void(const QString &)> handler) { failures_.set(std::move(handler)); }
+    void setFailureHandler(std::function<void(const QString &)> handler) {
+        failures_.set(std::move(handler));
+    }
 
     bool notify(QObject *receiver, QEvent *event) override;
 

@@ -10,18 +10,23 @@ namespace {
 
 struct Parser {
     QCommandLineParser parser;
-    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Toont deze hulptekst.")};
-    QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Toont de versie van het programma.")};
-    QCommandLineOption headless{QStringLiteral("headless"),
-                                QStringLiteral("Draait de koppeling zonder venster en systeemvakpictogram, als "
-                                               "dienst; elke regel van het logboek gaat ook naar de standaarduitvoer.")};
-    QCommandLineOption testDatabase{QStringLiteral("test-database"),
-                                    QStringLiteral("Test eenmalig de verbinding met de database (zoals de knop "
-                                                   "\"TEST\"), toont het resultaat en stopt.")};
-    QCommandLineOption folder{QStringLiteral("folder"),
-                              QStringLiteral("Map voor het instellingenbestand DravelRVX.xml en de werkmappen "
-                                             "RVX, Backups en TempDownloads, in plaats van de programmamap."),
-                              QStringLiteral("map")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Toont deze hulptekst.")};
+    QCommandLineOption version{QStringLiteral("version"),
+                               QStringLiteral("Toont de versie van het programma.")};
+    QCommandLineOption headless{
+        QStringLiteral("headless"),
+        QStringLiteral("Draait de koppeling zonder venster en systeemvakpictogram, als "
+                       "dienst; elke regel van het logboek gaat ook naar de standaarduitvoer.")};
+    QCommandLineOption testDatabase{
+        QStringLiteral("test-database"),
+        QStringLiteral("Test eenmalig de verbinding met de database (zoals de knop "
+                       "\"TEST\"), toont het resultaat en stopt.")};
+    QCommandLineOption folder{
+        QStringLiteral("folder"),
+        QStringLiteral("Map voor het instellingenbestand DravelRVX.xml en de werkmappen "
+                       "RVX, Backups en TempDownloads, in plaats van de programmamap."),
+        QStringLiteral("map")};
 
     Parser() {
         parser.setApplicationDescription(
@@ -32,13 +37,16 @@ struct Parser {
 };
 
 QString usageLine(const QStringList &arguments) {
-    const QString program = arguments.isEmpty() ? QStringLiteral("DravelRVX") : QFileInfo(arguments.first()).fileName();
+    const QString program =
+        arguments.isEmpty() ? QStringLiteral("DravelRVX") : QFileInfo(arguments.first()).fileName();
     return QStringLiteral("Gebruik: %1 [--headless | --test-database] [--folder map]").arg(program);
 }
 
 LaunchOptions invalid(const QString &problem, const QStringList &arguments) {
-    return {LaunchOptions::Mode::Invalid, {},
-            problem + QLatin1Char('\n') + usageLine(arguments) + QStringLiteral("\nZie --help voor de opties.")};
+    return {LaunchOptions::Mode::Invalid,
+            {},
+            problem + QLatin1Char('\n') + usageLine(arguments) +
+                QStringLiteral("\nZie --help voor de opties.")};
 }
 
 } // namespace
@@ -47,8 +55,11 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments) {
     Parser p;
     if (!p.parser.parse(arguments)) {
         const QStringList unknown = p.parser.unknownOptionNames();
-        if (!unknown.isEmpty())
-            return invalid(QStringLiteral("Onbekende optie: %1").arg(unknown.first()), arguments);
+        if (!unknown.isEmpty()) {
+            const QString name = unknown.first();
+            return invalid(QStringLiteral("Onbekende optie: %1%2").arg(name.size() > 1 ? u"--" : u"-", name),
+                           arguments);
+        }
         return invalid(QStringLiteral("Bij --folder hoort een map."), arguments);
     }
     if (p.parser.isSet(p.help)) {
@@ -61,7 +72,9 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments) {
     if (p.parser.isSet(p.version)) {
         VersionInfo info;
         info.ReadInfo();
-        return {LaunchOptions::Mode::Version, {}, QStringLiteral("DravelRVX %1\n").arg(info.value(u"InternalFileVersion"))};
+        return {LaunchOptions::Mode::Version,
+                {},
+                QStringLiteral("DravelRVX %1\n").arg(info.value(u"InternalFileVersion"))};
     }
     if (!p.parser.positionalArguments().isEmpty())
         return invalid(QStringLiteral("Onverwacht argument: %1").arg(p.parser.positionalArguments().first()),
@@ -84,4 +97,12 @@ QString workingFolder(const LaunchOptions &options, const QString &programFolder
     if (options.folder.isEmpty())
         return programFolder;
     return QDir::cleanPath(QDir(options.folder).absolutePath());
+}
+
+QString makeWorkingFolder(const QString &folder) {
+    if (QDir().mkpath(folder))
+        return {};
+    return QStringLiteral("De werkmap %1 bestaat niet en kan niet worden gemaakt. Kies met --folder een map "
+                          "waarin het programma mag schrijven.")
+        .arg(QDir::toNativeSeparators(folder));
 }

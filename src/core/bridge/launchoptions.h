@@ -28,3 +28,7 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments);
 // The folder that stands for "the folder of the running program": the one given with --folder, made
 // absolute, else the executable's own folder.
 QString workingFolder(const LaunchOptions &options, const QString &programFolder);
+
+// Makes the working folder with its parents when it is missing. Returns the message for the operator when
+// it cannot be made, else an empty text.
+QString makeWorkingFolder(const QString &folder);

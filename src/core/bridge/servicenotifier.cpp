@@ -1,5 +1,6 @@
 #include "core/bridge/servicenotifier.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <sys/socket.h>
@@ -10,9 +11,12 @@ ServiceNotifier::ServiceNotifier(QObject *parent)
     : QObject(parent) {
     const QByteArray name = qgetenv("NOTIFY_SOCKET");
     // Only a path or an abstract name fits; anything longer than sun_path cannot be addressed.
-    if ((!name.startsWith('/') && !name.startsWith('@')) || size_t(name.size()) >= sizeof(sockaddr_un::sun_path))
+    if ((!name.startsWith('/') && !name.startsWith('@')) ||
+        size_t(name.size()) >= sizeof(sockaddr_un::sun_path))
         return;
-    socket_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: a listener that has stopped reading fills its queue, and a blocked send would stop the
+    // event loop, the scans with it.
+    socket_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     address_ = name;
     connect(&watchdog_, &QTimer::timeout, this, [this] { send("WATCHDOG=1"); });
 }
@@ -55,7 +59,7 @@ void ServiceNotifier::stopping() {
 }
 
 // A lost datagram is not worth more than a lost ping: systemd acts on what it misses, so failures to send
-// are not reported.
+// (a full queue included) are not reported.
 void ServiceNotifier::send(const QByteArray &message) {
     if (socket_ < 0)
         return;
@@ -66,6 +70,7 @@ void ServiceNotifier::send(const QByteArray &message) {
         address.sun_path[0] = '\0';
     const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(address_.size()));
     const socklen_t total = address_.startsWith('@') ? length : length + 1;
-    [[maybe_unused]] const ssize_t sent = ::sendto(socket_, message.constData(), size_t(message.size()),
-                                                   MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&address), total);
+    [[maybe_unused]] const ssize_t sent =
+        ::sendto(socket_, message.constData(), size_t(message.size()), MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr *>(&address), total);
 }

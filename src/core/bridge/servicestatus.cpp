@@ -14,8 +14,9 @@ constexpr qsizetype longestError = 200;
 } // namespace
 
 QString serviceStatusLine(const QDateTime &lastScan, int booked, int refused, const QString &lastError) {
-    QString line = lastScan.isValid() ? QStringLiteral("Laatste scan %1").arg(ActivityLog::timeStamp(lastScan))
-                                      : QStringLiteral("Nog geen scan");
+    QString line = lastScan.isValid()
+                       ? QStringLiteral("Laatste scan %1").arg(ActivityLog::timeStamp(lastScan))
+                       : QStringLiteral("Nog geen scan");
     line += QStringLiteral(", vandaag %1 geboekt en %2 geweigerd").arg(booked).arg(refused);
     if (!lastError.isEmpty()) {
         QString error = lastError.simplified();

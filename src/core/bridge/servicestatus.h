@@ -18,8 +18,8 @@ class ServiceStatus : public QObject {
     Q_OBJECT
 
 public:
-    ServiceStatus(const InboxPoller &poller, const ActivityLog &log, const OrderTally &tally, const Clock &clock,
-                  QObject *parent = nullptr);
+    ServiceStatus(const InboxPoller &poller, const ActivityLog &log, const OrderTally &tally,
+                  const Clock &clock, QObject *parent = nullptr);
 
     QString line() const;
 
