@@ -51,31 +51,14 @@ void HeadlessBridge::close() {
         core_->reportFailure(e.message());
     }
     core_->settingsFile.SaveSettings(core_->settings, placement_);
-
-    InboxPoller &poller = core_->poller;
-    if (!poller.RVXBezig()) {
-        emit quitRequested();
-        return;
-    }
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(&poller, &InboxPoller::scanFinished, this, [this, once] {
-        disconnect(*once);
-        emit quitRequested();
-    });
+    core_->afterRunningScan(this, [this] { emit quitRequested(); });
 }
 
 void HeadlessBridge::end() {
     if (ended_ || !started_)
         return;
     ended_ = true;
-    core_->poller.RVXController().stop();
-    if (!core_->settingsFile.saved())
-        core_->settingsFile.SaveSettings(core_->settings, placement_);
-    try {
-        core_->log.exitDump();
-    } catch (const RvxError &e) {
-        core_->reportFailure(e.message());
-    }
+    core_->beginEnd(placement_);
     core_->settingsFile.FlushSettingsFile();
 }
 
