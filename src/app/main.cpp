@@ -74,7 +74,7 @@ int runHeadless(int argc, char *argv[], const LaunchOptions &options) {
     app.setFailureHandler([&core](const QString &message) { core.reportFailure(message); });
 
     ServiceNotifier service;
-    ServiceStatus status(core.poller, core.log, bridge.tally(), clock);
+    ServiceStatus status(core.settings, core.poller, core.log, bridge.tally(), clock);
     QObject::connect(&status, &ServiceStatus::statusChanged, &service, &ServiceNotifier::status);
     QObject::connect(&bridge, &HeadlessBridge::quitRequested, &app, &QCoreApplication::quit);
     QObject::connect(&termination, &TerminationSignals::closeRequested, &bridge, [&] {

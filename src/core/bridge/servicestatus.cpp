@@ -4,6 +4,7 @@
 #include "core/inbox/inboxpoller.h"
 #include "core/log/activitylog.h"
 #include "core/platform/clock.h"
+#include "core/settings/settings.h"
 
 namespace {
 
@@ -13,10 +14,11 @@ constexpr qsizetype longestError = 200;
 
 } // namespace
 
-QString serviceStatusLine(const QDateTime &lastScan, int booked, int refused, const QString &lastError) {
-    QString line = lastScan.isValid()
-                       ? QStringLiteral("Laatste scan %1").arg(ActivityLog::timeStamp(lastScan))
-                       : QStringLiteral("Nog geen scan");
+QString serviceStatusLine(bool processing, const QDateTime &lastScan, int booked, int refused,
+                          const QString &lastError) {
+    QString line = processing ? QString() : QStringLiteral("Verwerking staat uit (RVX_Controle), ");
+    line += lastScan.isValid() ? QStringLiteral("laatste scan %1").arg(ActivityLog::timeStamp(lastScan))
+                               : QStringLiteral("nog geen scan");
     line += QStringLiteral(", vandaag %1 geboekt en %2 geweigerd").arg(booked).arg(refused);
     if (!lastError.isEmpty()) {
         QString error = lastError.simplified();
@@ -24,12 +26,14 @@ QString serviceStatusLine(const QDateTime &lastScan, int booked, int refused, co
             error = error.left(longestError - 3) + QStringLiteral("...");
         line += QStringLiteral(", laatste fout: ") + error;
     }
+    line[0] = line[0].toUpper();
     return line;
 }
 
-ServiceStatus::ServiceStatus(const InboxPoller &poller, const ActivityLog &log, const OrderTally &tally,
-                             const Clock &clock, QObject *parent)
+ServiceStatus::ServiceStatus(const Settings &settings, const InboxPoller &poller, const ActivityLog &log,
+                             const OrderTally &tally, const Clock &clock, QObject *parent)
     : QObject(parent)
+    , settings_(settings)
     , tally_(tally)
     , clock_(clock) {
     connect(&log, &ActivityLog::lineAppended, this, &ServiceStatus::noteLogLine);
@@ -40,7 +44,8 @@ ServiceStatus::ServiceStatus(const InboxPoller &poller, const ActivityLog &log, 
 }
 
 QString ServiceStatus::line() const {
-    return serviceStatusLine(lastScan_, tally_.bookedToday(), tally_.refusedToday(), lastError_);
+    return serviceStatusLine(settings_.flag(Setting::RVX_Controle), lastScan_, tally_.bookedToday(),
+                             tally_.refusedToday(), lastError_);
 }
 
 // The error with its time stamp, so the status tells how old it is.

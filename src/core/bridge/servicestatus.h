@@ -8,18 +8,21 @@ class ActivityLog;
 class Clock;
 class InboxPoller;
 class OrderTally;
+class Settings;
 
 // The service's short Dutch status line: when the inbox was last scanned, how many orders were booked
-// and refused today, and the last error the activity log showed.
-QString serviceStatusLine(const QDateTime &lastScan, int booked, int refused, const QString &lastError);
+// and refused today, and the last error the activity log showed. With processing off (RVX_Controle) no
+// scan ever comes, and the line says why first.
+QString serviceStatusLine(bool processing, const QDateTime &lastScan, int booked, int refused,
+                          const QString &lastError);
 
 // Composes the status line after every scan and hands it on with statusChanged.
 class ServiceStatus : public QObject {
     Q_OBJECT
 
 public:
-    ServiceStatus(const InboxPoller &poller, const ActivityLog &log, const OrderTally &tally,
-                  const Clock &clock, QObject *parent = nullptr);
+    ServiceStatus(const Settings &settings, const InboxPoller &poller, const ActivityLog &log,
+                  const OrderTally &tally, const Clock &clock, QObject *parent = nullptr);
 
     QString line() const;
 
@@ -29,6 +32,7 @@ signals:
 private:
     void noteLogLine(const QString &line);
 
+    const Settings &settings_;
     const OrderTally &tally_;
     const Clock &clock_;
     QDateTime lastScan_;

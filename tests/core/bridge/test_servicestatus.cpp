@@ -26,34 +26,41 @@ public:
 } // namespace
 
 void TestServiceStatus::line_data() {
+    QTest::addColumn<bool>("processing");
     QTest::addColumn<QDateTime>("lastScan");
     QTest::addColumn<int>("booked");
     QTest::addColumn<int>("refused");
     QTest::addColumn<QString>("lastError");
     QTest::addColumn<QString>("expected");
     const QDateTime scan(QDate(2026, 12, 13), QTime(3, 10, 5));
-    QTest::newRow("before the first scan")
-        << QDateTime() << 0 << 0 << QString() << u"Nog geen scan, vandaag 0 geboekt en 0 geweigerd"_qs;
-    QTest::newRow("after a scan") << scan << 3 << 1 << QString()
+    QTest::newRow("before the first scan") << true << QDateTime() << 0 << 0 << QString()
+                                           << u"Nog geen scan, vandaag 0 geboekt en 0 geweigerd"_qs;
+    QTest::newRow("after a scan") << true << scan << 3 << 1 << QString()
                                   << u"Laatste scan 13-12 03:10:05, vandaag 3 geboekt en 1 geweigerd"_qs;
     QTest::newRow("with an error on two lines")
-        << scan << 0 << 2 << u"13-12 03:10:01 Kan niet\r\nverbinden"_qs
+        << true << scan << 0 << 2 << u"13-12 03:10:01 Kan niet\r\nverbinden"_qs
         << u"Laatste scan 13-12 03:10:05, vandaag 0 geboekt en 2 geweigerd, laatste fout: 13-12 03:10:01 Kan "
            u"niet "
            "verbinden"_qs;
     QTest::newRow("a long error is cut")
-        << scan << 0 << 0 << QString(300, u'x')
+        << true << scan << 0 << 0 << QString(300, u'x')
         << u"Laatste scan 13-12 03:10:05, vandaag 0 geboekt en 0 geweigerd, laatste fout: "_qs +
                QString(197, u'x') + u"..."_qs;
+    // Nothing would ever change the line, so it says why.
+    QTest::newRow("processing off")
+        << false << QDateTime() << 0 << 0 << QString()
+        << u"Verwerking staat uit (RVX_Controle), nog geen scan, vandaag 0 geboekt en 0 "
+           "geweigerd"_qs;
 }
 
 void TestServiceStatus::line() {
+    QFETCH(bool, processing);
     QFETCH(QDateTime, lastScan);
     QFETCH(int, booked);
     QFETCH(int, refused);
     QFETCH(QString, lastError);
     QFETCH(QString, expected);
-    QCOMPARE(serviceStatusLine(lastScan, booked, refused, lastError), expected);
+    QCOMPARE(serviceStatusLine(processing, lastScan, booked, refused, lastError), expected);
 }
 
 void TestServiceStatus::tallyStartsAgainEachDay() {
