@@ -21,6 +21,7 @@ private slots:
     void workingFolderTakesEverything();
     void secondBridgeOnFolderIsRefused();
     void servesAsService();
+    void goesOnWhenStandardOutputCloses();
     void testDatabase_data();
     void testDatabase();
 };
@@ -189,6 +190,29 @@ void TestHeadless::servesAsService() {
     QVERIFY(written.contains("<Eigen>blijft</Eigen>"));
     QVERIFY(written.contains("<RVX_Vervoerder_Text>VORTA01</RVX_Vervoerder_Text>"));
     QVERIFY(written.contains("<NormPos>"));
+}
+
+// The journal (or the pipe the bridge was started into) may go away; the log lines then go nowhere, and
+// the bridge runs on.
+void TestHeadless::goesOnWhenStandardOutputCloses() {
+    TestFolder folder;
+    const QString program = installProgram(folder);
+    const QString work = folder.path(QStringLiteral("work"));
+    // Not XML: the bridge logs an error at start, its first line on standard output.
+    folder.write(QStringLiteral("work/DravelRVX.xml"), "<Configuration><Hoofdscherm>");
+    QProcess reader;
+    QProcess bridge;
+    bridge.setProcessEnvironment(withoutDisplay());
+    bridge.setStandardOutputProcess(&reader);
+    // The reader is gone before the bridge writes its first line.
+    reader.start(QStringLiteral("true"), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(reader.state(), QProcess::NotRunning, 20000);
+    startBridge(bridge, program, {u"--headless"_qs, u"--folder"_qs, work}, work);
+
+    QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("work/DravelRVX.xml.defect")), 20000);
+    QTest::qWait(500);
+    QCOMPARE(bridge.state(), QProcess::Running);
+    stopBridge(bridge, SIGTERM);
 }
 
 void TestHeadless::testDatabase_data() {
