@@ -14,6 +14,8 @@ packages=(
   libpugixml-dev zlib1g-dev
   # test peers and screenshots; a real tray (trayer) driven by the mouse (xdotool, xwininfo)
   tinyproxy python3 openssl xvfb xauth fonts-dejavu-core fonts-liberation trayer xdotool x11-utils
+  # the service unit's check (systemd-analyze), the .deb with its computed dependencies, its lint
+  systemd dpkg-dev file lintian
 )
 
 missing=()

@@ -1,4 +1,11 @@
 #include "core/booking/orderbooking.h"
+#include "core/bridge/consoleoperator.h"
+#include "core/bridge/databasetest.h"
+#include "core/bridge/headlessapplication.h"
+#include "core/bridge/headlessbridge.h"
+#include "core/bridge/launchoptions.h"
+#include "core/bridge/servicenotifier.h"
+#include "core/bridge/servicestatus.h"
 #include "core/bridge/workingfolders.h"
 #include "core/platform/clock.h"
 #include "core/update/appupdate.h"
@@ -32,18 +39,112 @@ void refuseToStart(const QString &message) {
         QMessageBox::critical(nullptr, QApplication::applicationName(), message);
 }
 
+QStringList commandLine(int argc, char *argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+void nameApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Vorta Dravel koppeling voor RVX"));
+    QCoreApplication::setApplicationVersion(programVersion());
+}
+
+// The bridge as a service: the window's start and end order without the window's own steps, systemd told
+// how it is doing. Exit code 0 after a stop signal, 1 when it could not start.
+int runHeadless(int argc, char *argv[], const LaunchOptions &options) {
+    HeadlessApplication app(argc, argv);
+    nameApplication();
+    TerminationSignals termination;
+
+    const QString folder = workingFolder(options, QCoreApplication::applicationDirPath());
+    if (const QString unusable = makeWorkingFolder(folder); !unusable.isEmpty()) {
+        printError(unusable);
+        return 1;
+    }
+    SingleInstanceLock instance{ProgramFolders(folder)};
+    if (!instance.acquire()) {
+        printError(instance.refusal());
+        return 1;
+    }
+
+    SystemClock clock;
+    ConsoleOperator console;
+    HeadlessBridge bridge(folder, clock, console);
+    BridgeCore &core = bridge.core();
+    SystemRandom random;
+    booking::OrderBooking booking(core.settings, core.log, core.folders, clock, random);
+    bridge.plugInBooking(booking.rides);
+    app.setFailureHandler([&core](const QString &message) { core.reportFailure(message); });
+
+    ServiceNotifier service;
+    ServiceStatus status(core.settings, core.poller, core.log, bridge.tally(), clock);
+    QObject::connect(&status, &ServiceStatus::statusChanged, &service, &ServiceNotifier::status);
+    QObject::connect(&bridge, &HeadlessBridge::quitRequested, &app, &QCoreApplication::quit);
+    QObject::connect(&termination, &TerminationSignals::closeRequested, &bridge, [&] {
+        service.stopping();
+        bridge.close();
+    });
+
+    bridge.start();
+    checkWorkingFolders(core.folders, core.log, nullptr);
+    service.ready();
+    service.status(status.line());
+
+    const int code = HeadlessApplication::exec();
+    bridge.end();
+    app.setFailureHandler({});
+    return code;
+}
+
+// "TEST" from the terminal, with the settings of the working folder; nothing is started or written.
+int runDatabaseTest(int argc, char *argv[], const LaunchOptions &options) {
+    HeadlessApplication app(argc, argv);
+    nameApplication();
+    const QString folder = workingFolder(options, QCoreApplication::applicationDirPath());
+    SystemClock clock;
+    ConsoleOperator console;
+    HeadlessBridge bridge(folder, clock, console);
+    bridge.loadSettings();
+    SystemRandom random;
+    BridgeCore &core = bridge.core();
+    booking::OrderBooking booking(core.settings, core.log, core.folders, clock, random);
+    return testDatabaseOnce(booking.database.ADO);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
+    const LaunchOptions options = parseLaunchOptions(commandLine(argc, argv));
+    switch (options.mode) {
+    case LaunchOptions::Mode::Help:
+    case LaunchOptions::Mode::Version:
+        std::fputs(options.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case LaunchOptions::Mode::Invalid:
+        printError(options.text);
+        return LaunchOptions::usageExitCode;
+    case LaunchOptions::Mode::Headless:
+        return runHeadless(argc, argv, options);
+    case LaunchOptions::Mode::TestDatabase:
+        return runDatabaseTest(argc, argv, options);
+    case LaunchOptions::Mode::Window:
+        break;
+    }
+
     RvxApplication app(argc, argv);
-    RvxApplication::setApplicationName(QStringLiteral("Vorta Dravel koppeling voor RVX"));
-    RvxApplication::setApplicationVersion(programVersion());
+    nameApplication();
     // The window hides to the tray; the program ends by a close request only.
     RvxApplication::setQuitOnLastWindowClosed(false);
     // From here on a stop signal waits in the event loop's queue until the window can take it.
     TerminationSignals termination;
 
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString programFolder = workingFolder(options, QCoreApplication::applicationDirPath());
+    if (const QString unusable = makeWorkingFolder(programFolder); !unusable.isEmpty()) {
+        refuseToStart(unusable);
+        return 1;
+    }
     SingleInstanceLock instance{ProgramFolders(programFolder)};
     if (!instance.acquire()) {
         refuseToStart(instance.refusal());
@@ -65,8 +166,8 @@ int main(int argc, char *argv[]) {
         booking.database.ADO.close();
     };
     // The update's hand-over ends the event loop without a close request; the updater starts once the
-    // destruction steps below have run.
-    UpdaterHandOver handOver{core.folders};
+    // destruction steps below have run. The updater lives beside the program, whatever the working folder.
+    UpdaterHandOver handOver{ProgramFolders(QCoreApplication::applicationDirPath())};
     WindowUpdateNotifier notifier({core.folders, dialogs, clock, [&](const QString &file) {
                                        handOver.request(file);
                                    }});

@@ -1,6 +1,5 @@
 #include "gui/bridge.h"
 
-#include "core/platform/rvxerror.h"
 #include "gui/hoofdscherm.h"
 
 Bridge::Bridge(const QString &programFolder, const Clock &clock, OperatorPort &operatorPort)
@@ -24,30 +23,14 @@ void Bridge::start() {
 
 // A close chosen while a scan runs is handled between two inbox files; the program ends after the scan.
 void Bridge::windowClosed() {
-    InboxPoller &poller = core_->poller;
-    if (!poller.RVXBezig()) {
-        emit quitRequested();
-        return;
-    }
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(&poller, &InboxPoller::scanFinished, this, [this, once] {
-        disconnect(*once);
-        emit quitRequested();
-    });
+    core_->afterRunningScan(this, [this] { emit quitRequested(); });
 }
 
 void Bridge::end() {
     if (ended_ || !window_)
         return;
     ended_ = true;
-    core_->poller.RVXController().stop();
-    if (!core_->settingsFile.saved())
-        core_->settingsFile.SaveSettings(core_->settings, window_->placement());
-    try {
-        core_->log.exitDump();
-    } catch (const RvxError &e) {
-        core_->reportFailure(e.message());
-    }
+    core_->beginEnd(window_->placement());
     window_.reset();
     core_->settingsFile.FlushSettingsFile();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/bridge/bridgecore.h"
-#include "gui/pendingbooking.h"
+#include "core/bridge/orderhandlerslot.h"
 #include "gui/shellcommands.h"
 
 #include <QObject>

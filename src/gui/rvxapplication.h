@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bridge/failurehandler.h"
+
 #include <QApplication>
 
 #include <functional>
@@ -18,7 +20,5 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
-    void report(const QString &message);
-
-    std::function<void(const QString &)> failureHandler_;
+    FailureHandler failures_;
 };
