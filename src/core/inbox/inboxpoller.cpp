@@ -1,22 +1,17 @@
 #include "core/inbox/inboxpoller.h"
 
-#include "core/inbox/orderfiletext.h"
 #include "core/inbox/orderhandler.h"
-#include "core/inbox/recordcutter.h"
 #include "core/log/activitylog.h"
 #include "core/platform/operatorport.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
-#include "core/platform/textdecoding.h"
+#include "core/platform/testhooks.h"
 #include "core/settings/settings.h"
 
 #include <QDir>
 #include <QScopeGuard>
 
 namespace {
-
-// "exchanges version=" + '"' + "3.0" + '"'
-constexpr QStringView envelope = u"exchanges version=\"3.0\"";
 
 // Every entry whose name ends in ".xml" in any case, folders and hidden files included, in name order.
 QFileInfoList xmlEntries(const QString &folder) {
@@ -31,13 +26,6 @@ QFileInfoList xmlEntries(const QString &folder) {
     return entries;
 }
 
-QStringList recordLines(QStringView record) {
-    QStringList lines;
-    for (QStringView line : record.split(u"\r\n"))
-        lines.append(line.toString());
-    return lines;
-}
-
 } // namespace
 
 InboxPoller::InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &operatorPort,
@@ -49,8 +37,12 @@ InboxPoller::InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &ope
     , operator_(operatorPort)
     , orders_(orders)
     , reader_(clock)
-    , backup_(folders.incomingBackups(), clock) {
-    RVXController_.setInterval(intervalMs);
+    , claimed_(settings, log, orders, folders, clock, HuidigeOrderId_,
+               {[this](const QString &key, const QString &message) { logErrorOnce(key, message); },
+                [this](const QString &key) {
+                    clearReported(key);
+                }}) {
+    RVXController_.setInterval(scanIntervalMs(intervalMs));
     connect(&RVXController_, &QTimer::timeout, this, &InboxPoller::RVXControllerTimer);
 }
 
@@ -81,6 +73,9 @@ void InboxPoller::scan() {
     // The operator may change the folder while events are handled below; this scan stays in the one it
     // listed.
     const QString inbox = settings_.text(Setting::xRVXInkomend);
+    // Files claimed before go first, so that their orders are not overtaken by newer ones.
+    if (outboxWritable())
+        claimed_.resumeAll();
     const QFileInfoList entries = xmlEntries(inbox);
     reader_.beginScan();
     const auto forgetVanished = qScopeGuard([this] { reader_.endScan(); });
@@ -113,64 +108,18 @@ bool InboxPoller::outboxWritable() {
 }
 
 void InboxPoller::processEntry(const QString &path, const QString &name) {
-    InboxFileReader::Result file = reader_.read(path);
+    // The read only makes sure nobody is still writing the file; the claimed file is read again.
+    InboxFileReader::Result file;
+    try {
+        file = reader_.read(path);
+    } catch (const RvxError &) {
+        if (!QFileInfo::exists(path))
+            return; // another bridge claimed it after the listing
+        throw;
+    }
     if (file.status == InboxFileReader::Status::StillBeingWritten)
         return;
-    if (!takeOutOfInbox(path, name, file))
-        return;
-
-    QString text = decodeText(file.content);
-    file.content.clear();
-    text = orderfiletext::uniformLineBreaks(std::move(text));
-    processText(text, path);
-}
-
-// The file leaves the inbox only when a copy of exactly what was read exists (with backups on), so no
-// order is lost; a file that cannot be deleted is remembered, so it is not booked again every scan.
-bool InboxPoller::takeOutOfInbox(const QString &path, const QString &name,
-                                 const InboxFileReader::Result &file) {
-    if (undeleted_.contains(path, file.size, file.modifiedMs, file.content)) {
-        if (QFile::remove(path))
-            undeleted_.forget(path);
-        return false;
-    }
-
-    if (settings_.flag(Setting::RVXBackup)) {
-        const QString key = QLatin1StringView("backup:") + path;
-        try {
-            backup_.store(name, file.content);
-        } catch (const RvxError &e) {
-            logErrorOnce(key, e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
-            return false;
-        }
-        clearReported(key);
-    }
-
-    QFile inboxFile(path);
-    if (!inboxFile.remove()) {
-        undeleted_.remember(path, file.size, file.modifiedMs, file.content);
-        logError(
-            QStringLiteral("Kan bestand %1 niet verwijderen (%2); het wordt niet opnieuw verwerkt zolang het "
-                           "niet verandert")
-                .arg(path, inboxFile.errorString()));
-    }
-    return true;
-}
-
-void InboxPoller::processText(const QString &text, const QString &path) {
-    if (!text.contains(envelope)) {
-        log_.append(QLatin1StringView(" - XML: Ongeldig pakket ontvangen - ") + path);
-        return;
-    }
-    const auto outcome = recordcutter::cut(text, [this](QStringView record) { handleRecord(record); });
-    if (outcome == recordcutter::Outcome::UnfinishedRecord)
-        log_.append(QLatin1StringView(" - XML: Ongeldig pakket record ontvangen - ") + path);
-}
-
-void InboxPoller::handleRecord(QStringView record) {
-    HuidigeOrderId_.clear();
-    const bool accepted = orders_.VerwerkRit(recordLines(record), HuidigeOrderId_);
-    orders_.AckNackXML(HuidigeOrderId_, accepted ? QStringLiteral("1") : QStringLiteral("2"));
+    claimed_.take(path, name);
 }
 
 void InboxPoller::logError(const QString &message) {

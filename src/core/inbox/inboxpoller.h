@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/inbox/incomingbackup.h"
-#include "core/inbox/undeletedfiles.h"
+#include "core/inbox/claimedfiles.h"
 #include "core/platform/inboxfilereader.h"
 
 #include <QObject>
@@ -15,8 +14,9 @@ class OrderHandler;
 class ProgramFolders;
 class Settings;
 
-// The main loop of the bridge: every ten seconds it takes the XML files out of the inbox, cuts them into
-// order records and hands each record to the booking and the acknowledgement.
+// The main loop of the bridge: every ten seconds it finishes the files it had claimed before, then takes
+// the XML files out of the inbox, cuts them into order records and hands each record to the booking and
+// the acknowledgement.
 class InboxPoller : public QObject {
     Q_OBJECT
 
@@ -42,9 +42,6 @@ private:
     void scan();
     bool outboxWritable();
     void processEntry(const QString &path, const QString &name);
-    bool takeOutOfInbox(const QString &path, const QString &name, const InboxFileReader::Result &file);
-    void processText(const QString &text, const QString &path);
-    void handleRecord(QStringView record);
     void logError(const QString &message);
     // Writes the line only the first time `key` is reported; clear() lets it be said again.
     void logErrorOnce(const QString &key, const QString &message);
@@ -59,7 +56,6 @@ private:
     QString HuidigeOrderId_;
 
     InboxFileReader reader_;
-    IncomingBackup backup_;
-    UndeletedFiles undeleted_;
     QSet<QString> reported_;
+    ClaimedFiles claimed_;
 };

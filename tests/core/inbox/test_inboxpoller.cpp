@@ -1,7 +1,6 @@
 #include "core/inbox/inboxpoller.h"
 #include "core/log/activitylog.h"
 #include "core/platform/paths.h"
-#include "core/platform/rvxerror.h"
 #include "core/settings/settings.h"
 
 #include "corefixture.h"
@@ -62,7 +61,6 @@ private slots:
     void unfinishedRecordDropsTheRestOfTheFile();
     void listsXmlEntriesWhateverTheirCase();
     void aFolderNamedXmlGivesAnErrorEveryScan();
-    void failedAcknowledgementDropsTheRestOfTheFile();
     void pumpsEventsBeforeEachFileOnly();
     void turningProcessingOffDuringAScanLetsItFinish();
     void failedRotationEndsTheTickBeforeTheScan();
@@ -72,7 +70,7 @@ private slots:
     void backupOfTheSameNameKeepsBothFiles();
     void withoutBackupTheFileStaysUntilOneCanBeMade();
     void withoutBackupsTheFileIsDeletedAfterReading();
-    void undeletableFileIsNotBookedAgain();
+    void fileThatCannotBeClaimedStaysUnbooked();
     void fileStillBeingWrittenIsLeftForLater();
     void withoutOutboxNothingIsTakenIn();
 
@@ -241,19 +239,6 @@ void TestInboxPoller::aFolderNamedXmlGivesAnErrorEveryScan() {
     QVERIFY(QFileInfo(inbox(QStringLiteral("map.xml"))).isDir());
 }
 
-void TestInboxPoller::failedAcknowledgementDropsTheRestOfTheFile() {
-    orders_->onAcknowledge = [](const QString &orderId) {
-        if (orderId == QStringLiteral("1"))
-            throw RvxError(QStringLiteral("Kan bestand Vorta_1_1.xml niet aanmaken"));
-    };
-    drop(QStringLiteral("a.xml"), head + record(1) + record(2) + tail);
-    drop(QStringLiteral("b.xml"), head + record(3) + tail);
-    poller_->RVXControllerTimer();
-    QCOMPARE(orders_->records.size(), 2); // the first of a.xml and the one of b.xml
-    QCOMPARE(orders_->records.at(1), lines(3));
-    QCOMPARE(logTexts(), QStringList{QStringLiteral(" - ERR: Kan bestand Vorta_1_1.xml niet aanmaken")});
-}
-
 void TestInboxPoller::pumpsEventsBeforeEachFileOnly() {
     drop(QStringLiteral("a.xml"), head + record(1) + record(2) + tail);
     drop(QStringLiteral("b.xml"), head + record(3) + tail);
@@ -347,7 +332,7 @@ void TestInboxPoller::withoutBackupsTheFileIsDeletedAfterReading() {
     QVERIFY(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/IN")).isEmpty());
 }
 
-void TestInboxPoller::undeletableFileIsNotBookedAgain() {
+void TestInboxPoller::fileThatCannotBeClaimedStaysUnbooked() {
     f_->settings.setFlag(Setting::RVXBackup, false);
     drop(QStringLiteral("a.xml"), head + record(1) + tail);
     {
@@ -356,21 +341,16 @@ void TestInboxPoller::undeletableFileIsNotBookedAgain() {
             QSKIP("chattr +i is not available on this file system");
         poller_->RVXControllerTimer();
         poller_->RVXControllerTimer();
-        poller_->RVXControllerTimer();
-        QCOMPARE(orders_->records.size(), 1);
+        QVERIFY(orders_->records.isEmpty());
         QCOMPARE(f_->log.lines().size(), 1);
-        QVERIFY2(logTexts().first().contains(QStringLiteral("niet verwijderen")),
+        QVERIFY2(logTexts().first().contains(QStringLiteral("niet in behandeling nemen")),
                  qPrintable(logTexts().first()));
     }
-    // Once it can be deleted, the next scan removes it without booking it again.
+    // Once it can be taken, it is booked once.
+    poller_->RVXControllerTimer();
     poller_->RVXControllerTimer();
     QCOMPARE(orders_->records.size(), 1);
-    QVERIFY(!QFile::exists(inbox(QStringLiteral("a.xml"))));
-
-    // A changed file of the same name is a new order.
-    drop(QStringLiteral("a.xml"), head + record(2) + tail);
-    poller_->RVXControllerTimer();
-    QCOMPARE(orders_->records.size(), 2);
+    QVERIFY(QDir(inbox()).isEmpty());
 }
 
 void TestInboxPoller::fileStillBeingWrittenIsLeftForLater() {

@@ -1,0 +1,295 @@
+#include "core/inbox/claimedfiles.h"
+
+#include "core/inbox/freename.h"
+#include "core/inbox/orderfiletext.h"
+#include "core/inbox/recordcutter.h"
+#include "core/log/activitylog.h"
+#include "core/platform/atomicfile.h"
+#include "core/platform/clock.h"
+#include "core/platform/paths.h"
+#include "core/platform/rvxerror.h"
+#include "core/platform/testhooks.h"
+#include "core/platform/textdecoding.h"
+#include "core/settings/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// "exchanges version=" + '"' + "3.0" + '"'
+constexpr QStringView envelope = u"exchanges version=\"3.0\"";
+
+QStringList recordLines(QStringView record) {
+    QStringList lines;
+    for (QStringView line : record.split(u"\r\n"))
+        lines.append(line.toString());
+    return lines;
+}
+
+// Sorts in claim order and differs between bridges that claim in the same millisecond.
+QString newToken(const Clock &clock) {
+    return clock.now().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('-') +
+           QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+}
+
+// In the bridge's own backup folder nobody takes files away, so once the 60 names of the form are used up
+// a counter is added rather than letting every later answer wait for ever.
+QStringList backupNames(const QStringList &names) {
+    QStringList all = names;
+    if (names.isEmpty())
+        return all;
+    const QString first = names.constFirst();
+    const QString base = first.endsWith(QLatin1StringView(".xml")) ? first.chopped(4) : first;
+    for (int n = 1; n <= 999; ++n)
+        all.append(base + QLatin1Char('_') + QString::number(n) + QLatin1StringView(".xml"));
+    return all;
+}
+
+} // namespace
+
+ClaimedFiles::ClaimedFiles(Settings &settings, ActivityLog &log, OrderHandler &orders,
+                           const ProgramFolders &folders, const Clock &clock, QString &huidigeOrderId,
+                           ErrorLines errors)
+    : settings_(settings)
+    , log_(log)
+    , orders_(orders)
+    , folders_(folders)
+    , clock_(clock)
+    , huidigeOrderId_(huidigeOrderId)
+    , errors_(std::move(errors))
+    , backup_(folders.incomingBackups(), clock)
+    , store_(folders.progress()) {}
+
+QString ClaimedFiles::outbox() const {
+    const QString folder = settings_.text(Setting::xRVXUitgaand);
+    return folder.isEmpty() ? QDir::rootPath() : folder;
+}
+
+void ClaimedFiles::resumeAll() {
+    QStringList unreadable;
+    QList<ProgressRecord> records = store_.loadAll(&unreadable);
+    for (const QString &name : unreadable)
+        errors_.once(QLatin1StringView("progress:") + name,
+                     QStringLiteral("Voortgangsbestand %1 is onleesbaar; controleer de inkomende map op "
+                                    "bestanden die op .rvxclaim eindigen")
+                         .arg(QDir::toNativeSeparators(joinPath(folders_.progress(), name))));
+    for (ProgressRecord &r : records) {
+        // No claimed file: the claim was cut off before the rename, or the file was finished and let go.
+        if (!QFileInfo::exists(r.claimedPath)) {
+            store_.remove(r);
+            continue;
+        }
+        if (!announced_.contains(r.token)) {
+            announced_.insert(r.token);
+            // A staged answer is as good as sent: it goes out under its recorded name.
+            const int answered = r.finished + (r.answerNames.isEmpty() ? 0 : 1);
+            log_.append(QStringLiteral(" - Onderbroken bestand %1 wordt hervat; %2 order(s) waren al "
+                                       "afgehandeld")
+                            .arg(r.inboxPath)
+                            .arg(answered));
+        }
+        try {
+            process(r);
+        } catch (const std::exception &e) {
+            log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
+        }
+    }
+}
+
+void ClaimedFiles::take(const QString &inboxPath, const QString &name) {
+    ProgressRecord r;
+    r.token = newToken(clock_);
+    r.inboxPath = inboxPath;
+    r.fileName = name;
+    r.claimedPath = inboxPath + QLatin1Char('.') + r.token + QLatin1StringView(".rvxclaim");
+    const QString key = QLatin1StringView("claim:") + inboxPath;
+    try {
+        store_.save(r);
+    } catch (const RvxError &e) {
+        errors_.once(key, e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
+        return;
+    }
+    crashPoint(QLatin1StringView("after-progress"));
+    if (std::rename(QFile::encodeName(inboxPath).constData(), QFile::encodeName(r.claimedPath).constData()) !=
+        0) {
+        const int error = errno;
+        store_.remove(r);
+        if (error != ENOENT) // ENOENT: another bridge was first
+            errors_.once(key, QStringLiteral("Kan bestand %1 niet in behandeling nemen: %2; het blijft in de "
+                                             "inkomende map")
+                                  .arg(inboxPath, QString::fromLocal8Bit(std::strerror(error))));
+        return;
+    }
+    errors_.clear(key);
+    announced_.insert(r.token);
+    process(r);
+}
+
+void ClaimedFiles::process(ProgressRecord &r) {
+    QFile file(r.claimedPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw RvxError(
+            QStringLiteral("Kan bestand %1 niet openen: %2").arg(r.claimedPath, file.errorString()));
+    QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw RvxError(
+            QStringLiteral("Kan bestand %1 niet lezen: %2").arg(r.claimedPath, file.errorString()));
+    file.close();
+
+    if (settings_.flag(Setting::RVXBackup)) {
+        const QString key = QLatin1StringView("backup:") + r.inboxPath;
+        try {
+            backup_.store(r.fileName, content);
+        } catch (const RvxError &e) {
+            errors_.once(key, e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
+            giveBack(r);
+            return;
+        }
+        errors_.clear(key);
+    }
+
+    QString text = decodeText(content);
+    content.clear();
+    text = orderfiletext::uniformLineBreaks(std::move(text));
+    const QString key = QLatin1StringView("wait:") + r.token;
+    try {
+        processText(r, text);
+    } catch (const RecordWaits &waits) {
+        errors_.once(key, waits.message());
+        return;
+    }
+    errors_.clear(key);
+    letGo(r);
+}
+
+void ClaimedFiles::processText(ProgressRecord &r, const QString &text) {
+    if (!text.contains(envelope)) {
+        log_.append(QLatin1StringView(" - XML: Ongeldig pakket ontvangen - ") + r.inboxPath);
+        return;
+    }
+    int index = 0;
+    const auto outcome =
+        recordcutter::cut(text, [&](QStringView record) { handleRecord(r, index++, record); });
+    if (outcome == recordcutter::Outcome::UnfinishedRecord)
+        log_.append(QLatin1StringView(" - XML: Ongeldig pakket record ontvangen - ") + r.inboxPath);
+}
+
+void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QStringView record) {
+    if (index < r.finished)
+        return;
+    huidigeOrderId_.clear();
+    if (!r.answerNames.isEmpty()) {
+        publishAnswer(r, index);
+        return;
+    }
+    const bool accepted = book(r, recordLines(record));
+    answer(r, index, huidigeOrderId_, accepted ? QStringLiteral("1") : QStringLiteral("2"));
+}
+
+// Books the record, unless an interrupted booking already stored its ride.
+bool ClaimedFiles::book(ProgressRecord &r, const QStringList &lines) {
+    if (!r.temporaryKey.isEmpty()) {
+        try {
+            if (orders_.finishStored(lines, r.temporaryKey, huidigeOrderId_) !=
+                OrderHandler::StoredRide::NotStored)
+                return true;
+        } catch (const RvxError &e) {
+            throw RecordWaits(e.message());
+        }
+        huidigeOrderId_.clear();
+    }
+    return orders_.VerwerkRit(lines, huidigeOrderId_, [this, &r](const QString &temporaryKey) {
+        // An answer that could never be named must be known before the ride is stored.
+        orders_.acknowledgementNames(huidigeOrderId_, QStringLiteral("1"));
+        r.temporaryKey = temporaryKey;
+        save(r);
+        crashPoint(QLatin1StringView("after-progress"));
+    });
+}
+
+void ClaimedFiles::answer(ProgressRecord &r, int index, const QString &orderId, const QString &code) {
+    QString answeredId = orderId;
+    QStringList names;
+    try {
+        names = orders_.acknowledgementNames(answeredId, code);
+    } catch (const RvxError &) {
+        // The booking has said why; the refusal goes out as refusals without an identifier do.
+        answeredId.clear();
+        names = orders_.acknowledgementNames(answeredId, code);
+    }
+    if (names.isEmpty())
+        throw RecordWaits(
+            QStringLiteral("Er is nog geen boeking aangesloten; de orders van %1 wachten").arg(r.inboxPath));
+    const QByteArray bytes = orders_.acknowledgement(answeredId, code);
+    try {
+        writeFileAtomically(r.stagedAnswerPath(outbox(), index), bytes);
+        if (settings_.flag(Setting::RVXBackup))
+            writeFileAtomically(r.stagedAnswerPath(folders_.outgoingBackups(), index), bytes);
+    } catch (const RvxError &e) {
+        QFile::remove(r.stagedAnswerPath(outbox(), index));
+        throw RecordWaits(e.message());
+    }
+    r.answerNames = names;
+    r.temporaryKey.clear();
+    save(r);
+    crashPoint(QLatin1StringView("after-progress"));
+    publishAnswer(r, index);
+}
+
+void ClaimedFiles::publishAnswer(ProgressRecord &r, int index) {
+    try {
+        if (!freename::publish(r.stagedAnswerPath(outbox(), index), outbox(), r.answerNames))
+            throw RecordWaits(QStringLiteral("Elke naam voor bevestiging %1 is bezet in de uitgaande map %2; "
+                                             "de orders van %3 wachten tot RVX bestanden heeft opgehaald")
+                                  .arg(r.answerNames.constFirst(), outbox(), r.inboxPath));
+        crashPoint(QLatin1StringView("after-ack"));
+        const QString backups = folders_.outgoingBackups();
+        const QString stagedBackup = r.stagedAnswerPath(backups, index);
+        if (QFileInfo::exists(stagedBackup)) {
+            freename::publish(stagedBackup, backups, backupNames(r.answerNames));
+            crashPoint(QLatin1StringView("after-backup"));
+        }
+    } catch (const RvxError &e) {
+        throw RecordWaits(e.message());
+    }
+    r.finished = index + 1;
+    r.answerNames.clear();
+}
+
+// A file nothing was done with goes back under its own name, as if it had never been claimed; when a new
+// file of that name has arrived meanwhile, it stays claimed and is tried again at the next scan.
+void ClaimedFiles::giveBack(const ProgressRecord &r) {
+    if (r.finished != 0 || !r.temporaryKey.isEmpty() || !r.answerNames.isEmpty())
+        return;
+    try {
+        if (freename::publish(r.claimedPath, QFileInfo(r.inboxPath).path(), {r.fileName}))
+            store_.remove(r);
+    } catch (const RvxError &) {
+        // It stays claimed; the backup is tried again at the next scan.
+    }
+}
+
+void ClaimedFiles::letGo(const ProgressRecord &r) {
+    QFile claimed(r.claimedPath);
+    if (!claimed.remove())
+        log_.append(
+            QStringLiteral(" - ERR: Kan bestand %1 niet verwijderen (%2); het is verwerkt en wordt niet "
+                           "opnieuw verwerkt")
+                .arg(r.claimedPath, claimed.errorString()));
+    store_.remove(r);
+}
+
+void ClaimedFiles::save(const ProgressRecord &r) {
+    try {
+        store_.save(r);
+    } catch (const RvxError &e) {
+        throw RecordWaits(e.message());
+    }
+}
