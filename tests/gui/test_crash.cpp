@@ -288,13 +288,15 @@ void TestCrash::killedAtEveryStepAndAtRandom() {
     const int randomKills = longForm() ? 50 : 4;
     const QList<int> ids = dropOrders(scenario.inbox(), orders);
 
-    int seamKills = 0;
+    QStringList missed;
     for (const QString &seam : seams) {
-        if (scenario.runUntilSeam(seam + QStringLiteral(":2")))
-            ++seamKills;
+        if (seam == QStringLiteral("after-backup") && !backups)
+            continue;
+        if (!scenario.runUntilSeam(seam + QStringLiteral(":2")))
+            missed.append(seam);
     }
-    // The seams fire while work is left: every step a booking passes through was reached.
-    QCOMPARE(seamKills, backups ? seams.size() : seams.size() - 1);
+    // Every step a booking passes through was reached, with work left after it.
+    QCOMPARE(missed, QStringList());
 
     int kills = 0;
     QElapsedTimer timer;
@@ -303,8 +305,8 @@ void TestCrash::killedAtEveryStepAndAtRandom() {
         scenario.killAfter(QRandomGenerator::global()->bounded(200, longForm() ? 900 : 700));
     QVERIFY(scenario.finish(1, longForm() ? 600000 : 30000));
     if (longForm())
-        qInfo("%d orders, %d seam kills, %d random kills, %lld ms", orders, seamKills, kills,
-              timer.elapsed());
+        qInfo("%d orders, %lld seam kills, %d random kills, %lld ms", orders,
+              qlonglong(seams.size() - (backups ? 0 : 1)), kills, timer.elapsed());
     scenario.verifyEveryOrderOnce(ids, backups);
 }
 
