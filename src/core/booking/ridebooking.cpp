@@ -5,6 +5,7 @@
 #include "core/booking/ridedefaults.h"
 #include "core/booking/ridefilling.h"
 #include "core/booking/tagreader.h"
+#include "core/database/databasefault.h"
 #include "core/database/dispatchdatabase.h"
 #include "core/log/activitylog.h"
 #include "core/platform/rvxerror.h"
@@ -35,10 +36,16 @@ bool RideBooking::VerwerkRit(const QStringList &record, QString &huidigeOrderId,
                              const BeforeStore &beforeStore) {
     try {
         const QString orderIdentifier = TagValue(record, u"orderId");
-        log_.append(QLatin1StringView(" - order: ") + orderIdentifier);
+        // A record that waited for the database is announced once, not at every try.
+        if (record != waitingRecord_)
+            log_.append(QLatin1StringView(" - order: ") + orderIdentifier);
+        waitingRecord_.clear();
         return book(record, orderIdentifier, huidigeOrderId, beforeStore);
     } catch (const RecordWaits &) {
         throw;
+    } catch (const PassingDatabaseFault &e) {
+        waitingRecord_ = record;
+        throw RecordWaits(e.message() + QLatin1StringView("; de order wordt later opnieuw geprobeerd"));
     } catch (const std::exception &e) {
         log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
     }

@@ -47,6 +47,7 @@ private:
     TemporaryKeys &keys_;
     TransactionJournal journal_;
     LookupQuery journalCheck_;
+    QStringList waitingRecord_; // the record that last waited for the database
 };
 
 } // namespace booking

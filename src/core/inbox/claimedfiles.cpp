@@ -189,7 +189,21 @@ void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QStringView record
         publishAnswer(r, index);
         return;
     }
-    const bool accepted = book(r, recordLines(record));
+    bool accepted = false;
+    const QString key = r.token + QLatin1Char(':') + QString::number(index);
+    try {
+        accepted = book(r, recordLines(record));
+    } catch (const RecordWaits &waits) {
+        // A record that cannot be booked for this long is refused, so that nothing blocks the bridge.
+        const QDateTime since = waitingSince_.value(key, clock_.now());
+        waitingSince_.insert(key, since);
+        if (since.secsTo(clock_.now()) < maxWaitSeconds)
+            throw;
+        log_.append(QStringLiteral(" - ERR: %1; na %2 minuten wachten wordt de order geweigerd")
+                        .arg(waits.message())
+                        .arg(maxWaitSeconds / 60));
+    }
+    waitingSince_.remove(key);
     answer(r, index, huidigeOrderId_, accepted ? QStringLiteral("1") : QStringLiteral("2"));
 }
 

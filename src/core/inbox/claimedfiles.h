@@ -4,6 +4,8 @@
 #include "core/inbox/orderhandler.h"
 #include "core/inbox/progressrecord.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -21,6 +23,9 @@ class Settings;
 // a stopped bridge resumes from it.
 class ClaimedFiles {
 public:
+    // How long a record may wait for the booking before it is refused.
+    static constexpr int maxWaitSeconds = 5 * 60;
+
     // Writes an error line once for `key` until clear(key).
     struct ErrorLines {
         std::function<void(const QString &key, const QString &message)> once;
@@ -58,4 +63,5 @@ private:
     IncomingBackup backup_;
     ProgressStore store_;
     QSet<QString> announced_;
+    QHash<QString, QDateTime> waitingSince_; // "token:index" of records the booking could not finish yet
 };

@@ -24,8 +24,8 @@ public:
     virtual ~OrderHandler() = default;
 
     // Books one record. Sets huidigeOrderId (emptied by the caller) once it starts filling the ride.
-    // True: accepted (code "1"); false: refused or failed (code "2"). Throws only RecordWaits, from
-    // beforeStore.
+    // True: accepted (code "1"); false: refused or failed (code "2"). Throws only RecordWaits: from
+    // beforeStore, or when the database is busy, locked or out of reach for the moment.
     virtual bool VerwerkRit(const QStringList &record, QString &huidigeOrderId,
                             const BeforeStore &beforeStore) = 0;
     bool VerwerkRit(const QStringList &record, QString &huidigeOrderId) {

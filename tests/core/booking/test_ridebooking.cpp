@@ -89,7 +89,8 @@ private slots:
     void twoRecordsBookTwoRides();
     void quoteInTheRemarkIsStoredAsIs();
     void failedJournalStillAcceptsTheOrder();
-    void lostDatabaseRefusesTheRecord();
+    void lostDatabaseWaitsBeforeItRefuses_data();
+    void lostDatabaseWaitsBeforeItRefuses();
 
     // Finishing a ride an interrupted booking stored.
     void storedRideIsFinishedNotBookedAgain_data();
@@ -298,16 +299,38 @@ void TestRideBooking::failedJournalStillAcceptsTheOrder() {
     QCOMPARE(bridge_->outbox(), QStringList{QStringLiteral("Vorta_1_88_311231.xml")});
 }
 
-void TestRideBooking::lostDatabaseRefusesTheRecord() {
+void TestRideBooking::lostDatabaseWaitsBeforeItRefuses_data() {
+    QTest::addColumn<bool>("comesBack");
+    QTest::newRow("database back within five minutes") << true;
+    QTest::newRow("database gone for five minutes") << false;
+}
+
+void TestRideBooking::lostDatabaseWaitsBeforeItRefuses() {
+    QFETCH(bool, comesBack);
+    const QString server = bridge_->settings.text(Setting::xLoginServer);
     bridge_->settings.setText(Setting::xLoginServer,
                               QStringLiteral("sqlite:") +
                                   bridge_->folder.path(QStringLiteral("no/such/folder/x.db")));
     bridge_->receive(order("<orderId>99</orderId>\r\n"));
-    const QStringList log = bridge_->logTexts();
-    QCOMPARE(log.size(), 2);
+    bridge_->clock.advanceMs(10000);
+    bridge_->poller.RVXControllerTimer();
+    QCOMPARE(bridge_->outbox(), QStringList()); // it waits, unanswered
+    QStringList log = bridge_->logTexts();
+    QCOMPARE(log.size(), 2); // said once while it lasts
     QCOMPARE(log.at(0), QStringLiteral(" - order: 99"));
     QVERIFY2(log.at(1).startsWith(QStringLiteral(" - ERR: ")), qPrintable(log.at(1)));
-    QCOMPARE(bridge_->outbox(), QStringList{QStringLiteral("Vorta_2__311231.xml")});
+
+    if (comesBack)
+        bridge_->settings.setText(Setting::xLoginServer, server);
+    bridge_->clock.advanceMs(5 * 60 * 1000);
+    bridge_->poller.RVXControllerTimer();
+    QCOMPARE(count("planning"), comesBack ? 1 : 0);
+    QCOMPARE(bridge_->outbox(), QStringList{comesBack ? QStringLiteral("Vorta_1_99_411241.xml")
+                                                      : QStringLiteral("Vorta_2__411241.xml")});
+    log = bridge_->logTexts();
+    QCOMPARE(log.size(), comesBack ? 2 : 3);
+    if (!comesBack)
+        QVERIFY2(log.at(2).contains(QStringLiteral("na 5 minuten")), qPrintable(log.at(2)));
 }
 
 namespace {

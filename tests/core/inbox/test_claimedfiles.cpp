@@ -107,6 +107,7 @@ private slots:
     void acknowledgementNeverReplacesAnother_data();
     void acknowledgementNeverReplacesAnother();
     void answerWaitsWhileEveryNameIsTaken();
+    void recordThatKeepsWaitingIsRefusedAndLetGo();
 
 private:
     void drop(const QString &name, const QByteArray &content) const {
@@ -333,6 +334,29 @@ void TestClaimedFiles::answerWaitsWhileEveryNameIsTaken() {
     QCOMPARE(f_->folder.read(QStringLiteral("out/Vorta_1_2_0.xml")), QByteArray("2:1"));
     QCOMPARE(dispatch_->ridesPerOrder().size(), 2);
     QCOMPARE(f_->folder.list(QStringLiteral("in")), QStringList());
+}
+
+void TestClaimedFiles::recordThatKeepsWaitingIsRefusedAndLetGo() {
+    drop(QStringLiteral("a.xml"), orders({1, 2}));
+    dispatch_->onStage = [](const QString &at, const QString &orderId) {
+        if (at == QStringLiteral("booking") && orderId == QStringLiteral("1"))
+            throw RecordWaits(QStringLiteral("database is locked"));
+    };
+    poller_->RVXControllerTimer();
+    f_->clock.advanceMs(4 * 60 * 1000);
+    poller_->RVXControllerTimer();
+    QCOMPARE(outbox(), (QMap<QString, QByteArray>{}));
+    QCOMPARE(f_->logTexts(), QStringList{QStringLiteral(" - ERR: database is locked")});
+
+    f_->clock.advanceMs(60 * 1000);
+    poller_->RVXControllerTimer();
+    QCOMPARE(outbox(), (QMap<QString, QByteArray>{{QStringLiteral("Vorta_2_1_0.xml"), "1:2"},
+                                                  {QStringLiteral("Vorta_1_2_0.xml"), "2:1"}}));
+    QCOMPARE(f_->logTexts().size(), 2);
+    QVERIFY2(f_->logTexts().last().contains(QStringLiteral("na 5 minuten")),
+             qPrintable(f_->logTexts().last()));
+    QCOMPARE(f_->folder.list(QStringLiteral("in")), QStringList());
+    QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/VOORTGANG")), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestClaimedFiles)
