@@ -39,14 +39,11 @@ QString newToken(const Clock &clock) {
            QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
 }
 
-// In the bridge's own backup folder nobody takes files away, so once the 60 names of the form are used up
+// In the bridge's own backup folder nobody takes files away, so once the names of the form are used up
 // a counter is added rather than letting every later answer wait for ever.
-QStringList backupNames(const QStringList &names) {
-    QStringList all = names;
-    if (names.isEmpty())
-        return all;
-    const QString first = names.constFirst();
+QStringList counterNames(const QString &first) {
     const QString base = first.endsWith(QLatin1StringView(".xml")) ? first.chopped(4) : first;
+    QStringList all;
     for (int n = 1; n <= 999; ++n)
         all.append(base + QLatin1Char('_') + QString::number(n) + QLatin1StringView(".xml"));
     return all;
@@ -267,7 +264,8 @@ void ClaimedFiles::publishAnswer(ProgressRecord &r, int index) {
         const QString backups = folders_.outgoingBackups();
         const QString stagedBackup = r.stagedAnswerPath(backups, index);
         if (QFileInfo::exists(stagedBackup)) {
-            freename::publish(stagedBackup, backups, backupNames(r.answerNames));
+            if (!freename::publish(stagedBackup, backups, r.answerNames))
+                freename::publish(stagedBackup, backups, counterNames(r.answerNames.constFirst()));
             crashPoint(QLatin1StringView("after-backup"));
         }
     } catch (const RvxError &e) {
