@@ -2,6 +2,7 @@
 #include "core/inbox/orderhandler.h"
 #include "core/log/activitylog.h"
 #include "core/platform/paths.h"
+#include "core/platform/rvxerror.h"
 #include "core/settings/settings.h"
 
 #include "corefixture.h"
@@ -41,8 +42,12 @@ public:
         huidigeOrderId = id;
         stage(QStringLiteral("booking"), id);
         const QString key = QStringLiteral("K%1-%2").arg(id).arg(++keysDrawn);
-        if (beforeStore)
-            beforeStore(key);
+        try {
+            if (beforeStore)
+                beforeStore(key);
+        } catch (const RvxError &) {
+            return false; // as the booking does: a failure before the post refuses the record
+        }
         rides.insert(key, id);
         stage(QStringLiteral("stored"), id);
         return true;
@@ -59,6 +64,8 @@ public:
         return (orderId + QLatin1Char(':') + code).toUtf8();
     }
     QStringList acknowledgementNames(const QString &orderId, const QString &code) override {
+        if (orderId == unnameable)
+            throw RvxError(QStringLiteral("Bevestiging niet geschreven: de bestandsnaam is te lang"));
         QStringList names;
         for (int n = 0; n < nameCount; ++n)
             names.append(QStringLiteral("Vorta_%1_%2_%3.xml").arg(code, orderId).arg(n));
@@ -80,6 +87,7 @@ public:
     QMap<QString, QString> rides; // key -> order id
     int keysDrawn = 0;
     int nameCount = 60;
+    QString unnameable; // an order id no acknowledgement name can be made of
     // Called at "booking", "stored" and "answering" with the order id.
     std::function<void(const QString &stage, const QString &orderId)> onStage;
 
@@ -108,6 +116,7 @@ private slots:
     void acknowledgementNeverReplacesAnother();
     void answerWaitsWhileEveryNameIsTaken();
     void recordThatKeepsWaitingIsRefusedAndLetGo();
+    void answerThatCannotBeNamedIsRefusedBeforeTheRideIsStored();
 
 private:
     void drop(const QString &name, const QByteArray &content) const {
@@ -357,6 +366,19 @@ void TestClaimedFiles::recordThatKeepsWaitingIsRefusedAndLetGo() {
              qPrintable(f_->logTexts().last()));
     QCOMPARE(f_->folder.list(QStringLiteral("in")), QStringList());
     QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/VOORTGANG")), QStringList());
+}
+
+void TestClaimedFiles::answerThatCannotBeNamedIsRefusedBeforeTheRideIsStored() {
+    dispatch_->unnameable = QStringLiteral("2");
+    drop(QStringLiteral("a.xml"), orders({1, 2, 3}));
+    poller_->RVXControllerTimer();
+    QCOMPARE(dispatch_->ridesPerOrder(),
+             (QMap<QString, int>{{QStringLiteral("1"), 1}, {QStringLiteral("3"), 1}}));
+    // Refused as a refusal without an identifier is answered.
+    QCOMPARE(outbox(), (QMap<QString, QByteArray>{{QStringLiteral("Vorta_1_1_0.xml"), "1:1"},
+                                                  {QStringLiteral("Vorta_2__0.xml"), ":2"},
+                                                  {QStringLiteral("Vorta_1_3_0.xml"), "3:1"}}));
+    QCOMPARE(f_->folder.list(QStringLiteral("in")), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestClaimedFiles)
