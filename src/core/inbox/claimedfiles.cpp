@@ -239,14 +239,17 @@ void ClaimedFiles::answer(ProgressRecord &r, int index, const QString &orderId, 
         throw RecordWaits(
             QStringLiteral("Er is nog geen boeking aangesloten; de orders van %1 wachten").arg(r.inboxPath));
     const QByteArray bytes = orders_.acknowledgement(answeredId, code);
+    const QString folder = outbox();
     try {
-        writeFileAtomically(r.stagedAnswerPath(outbox(), index), bytes);
+        writeFileAtomically(r.stagedAnswerPath(folder, index), bytes);
         if (settings_.flag(Setting::RVXBackup))
             writeFileAtomically(r.stagedAnswerPath(folders_.outgoingBackups(), index), bytes);
     } catch (const RvxError &e) {
-        QFile::remove(r.stagedAnswerPath(outbox(), index));
+        QFile::remove(r.stagedAnswerPath(folder, index));
         throw RecordWaits(e.message());
     }
+    // Published in the outbox of this moment, even if the setting changes before that.
+    r.answerFolder = folder;
     r.answerNames = names;
     r.temporaryKey.clear();
     save(r);
@@ -256,10 +259,10 @@ void ClaimedFiles::answer(ProgressRecord &r, int index, const QString &orderId, 
 
 void ClaimedFiles::publishAnswer(ProgressRecord &r, int index) {
     try {
-        if (!freename::publish(r.stagedAnswerPath(outbox(), index), outbox(), r.answerNames))
+        if (!freename::publish(r.stagedAnswerPath(r.answerFolder, index), r.answerFolder, r.answerNames))
             throw RecordWaits(QStringLiteral("Elke naam voor bevestiging %1 is bezet in de uitgaande map %2; "
                                              "de orders van %3 wachten tot RVX bestanden heeft opgehaald")
-                                  .arg(r.answerNames.constFirst(), outbox(), r.inboxPath));
+                                  .arg(r.answerNames.constFirst(), r.answerFolder, r.inboxPath));
         crashPoint(QLatin1StringView("after-ack"));
         const QString backups = folders_.outgoingBackups();
         const QString stagedBackup = r.stagedAnswerPath(backups, index);
@@ -273,6 +276,7 @@ void ClaimedFiles::publishAnswer(ProgressRecord &r, int index) {
     }
     r.finished = index + 1;
     r.answerNames.clear();
+    r.answerFolder.clear();
 }
 
 // A file nothing was done with goes back under its own name, as if it had never been claimed; when a new

@@ -20,6 +20,7 @@ QByteArray encode(const ProgressRecord &r) {
     o.insert(QLatin1StringView("finished"), r.finished);
     o.insert(QLatin1StringView("temporaryKey"), r.temporaryKey);
     o.insert(QLatin1StringView("answerNames"), QJsonArray::fromStringList(r.answerNames));
+    o.insert(QLatin1StringView("answerFolder"), r.answerFolder);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -37,7 +38,9 @@ bool decode(const QByteArray &bytes, ProgressRecord &r) {
     r.temporaryKey = o.value(QLatin1StringView("temporaryKey")).toString();
     for (const QJsonValue &name : o.value(QLatin1StringView("answerNames")).toArray())
         r.answerNames.append(name.toString());
-    return !r.token.isEmpty() && !r.claimedPath.isEmpty() && r.finished >= 0;
+    r.answerFolder = o.value(QLatin1StringView("answerFolder")).toString();
+    return !r.token.isEmpty() && !r.claimedPath.isEmpty() && r.finished >= 0 &&
+           r.answerNames.isEmpty() == r.answerFolder.isEmpty();
 }
 
 } // namespace

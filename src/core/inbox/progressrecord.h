@@ -18,6 +18,7 @@ struct ProgressRecord {
     // For record `finished`, when set: its acknowledgement is staged and goes out under the first free
     // name of this list (the name of this moment first).
     QStringList answerNames;
+    QString answerFolder; // the outbox it is staged in
 
     // The staged acknowledgement of record `index`, in the outbox so that it can be published there.
     QString stagedAnswerPath(const QString &outbox, int index) const;

@@ -117,6 +117,8 @@ private slots:
     void answerWaitsWhileEveryNameIsTaken();
     void recordThatKeepsWaitingIsRefusedAndLetGo();
     void answerThatCannotBeNamedIsRefusedBeforeTheRideIsStored();
+    void unreadableProgressRecordIsReportedOnce_data();
+    void unreadableProgressRecordIsReportedOnce();
 
 private:
     void drop(const QString &name, const QByteArray &content) const {
@@ -379,6 +381,26 @@ void TestClaimedFiles::answerThatCannotBeNamedIsRefusedBeforeTheRideIsStored() {
                                                   {QStringLiteral("Vorta_2__0.xml"), ":2"},
                                                   {QStringLiteral("Vorta_1_3_0.xml"), "3:1"}}));
     QCOMPARE(f_->folder.list(QStringLiteral("in")), QStringList());
+}
+
+void TestClaimedFiles::unreadableProgressRecordIsReportedOnce_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut off") << QByteArray("{\"token\":\"x\",\"claimedPath\":");
+    QTest::newRow("answer without its folder") << QByteArray(
+        "{\"token\":\"x\",\"claimedPath\":\"/nowhere\",\"finished\":0,\"answerNames\":[\"a.xml\"]}");
+}
+
+void TestClaimedFiles::unreadableProgressRecordIsReportedOnce() {
+    QFETCH(QByteArray, content);
+    f_->folder.write(QStringLiteral("program/RVX/VOORTGANG/x.json"), content);
+    drop(QStringLiteral("a.xml"), orders({1}));
+    poller_->RVXControllerTimer();
+    poller_->RVXControllerTimer();
+    QCOMPARE(f_->log.lines().size(), 1);
+    QVERIFY2(f_->logTexts().first().contains(QStringLiteral("onleesbaar")),
+             qPrintable(f_->logTexts().first()));
+    QCOMPARE(dispatch_->ridesPerOrder(), (QMap<QString, int>{{QStringLiteral("1"), 1}}));
 }
 
 QTEST_GUILESS_MAIN(TestClaimedFiles)
