@@ -23,12 +23,19 @@ namespace {
 
 class CountingOrders final : public OrderHandler {
 public:
-    bool VerwerkRit(const QStringList &record, QString &) override {
+    using OrderHandler::VerwerkRit;
+    bool VerwerkRit(const QStringList &record, QString &, const BeforeStore &) override {
         lines += record.size();
         ++records;
         return true;
     }
-    void AckNackXML(const QString &, const QString &) override {}
+    StoredRide finishStored(const QStringList &, const QString &, QString &) override {
+        return StoredRide::NotStored;
+    }
+    QByteArray acknowledgement(const QString &, const QString &) override { return {}; }
+    QStringList acknowledgementNames(const QString &, const QString &) override {
+        return {QStringLiteral("ack%1.xml").arg(records)};
+    }
     qint64 records = 0;
     qint64 lines = 0;
 };

@@ -292,15 +292,23 @@ namespace {
 
 class RecordingBooking final : public OrderHandler {
 public:
-    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId) override {
+    using OrderHandler::VerwerkRit;
+    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId, const BeforeStore &) override {
         calls.append(QLatin1StringView("VerwerkRit ") +
                      record.join(QLatin1StringView("\r\n"))
                          .replace(QLatin1StringView("\r\n"), QLatin1StringView("|")));
         huidigeOrderId = QStringLiteral("42");
         return true;
     }
-    void AckNackXML(const QString &orderId, const QString &code) override {
+    StoredRide finishStored(const QStringList &, const QString &, QString &) override {
+        return StoredRide::NotStored;
+    }
+    QByteArray acknowledgement(const QString &orderId, const QString &code) override {
         calls.append(QLatin1StringView("AckNackXML ") + orderId + u' ' + code);
+        return {};
+    }
+    QStringList acknowledgementNames(const QString &orderId, const QString &) override {
+        return {orderId + QLatin1StringView(".xml")};
     }
     QStringList calls;
 };

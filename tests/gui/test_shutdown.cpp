@@ -119,7 +119,8 @@ void TestShutdown::closeDuringScanWaitsForScanEnd() {
     QCOMPARE(seenAtPumps, (QStringList{QString(), u"closeAccepted"_qs}));
     QCOMPARE(f.calls, (QStringList{u"closeAccepted"_qs, u"quit"_qs}));
     QCOMPARE(f.folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs).size(), 1);
-    QVERIFY(f.folder.list(QStringLiteral("inbox")).isEmpty());
+    // Both were taken in; without a booking plugged in they wait, claimed, for one.
+    QCOMPARE(f.folder.list(QStringLiteral("inbox")).filter(u".xml."_qs).size(), 2);
     QCOMPARE(f.folder.list(QStringLiteral("RVX/BACKUPS/IN")), (QStringList{u"a.xml"_qs, u"b.xml"_qs}));
 }
 

@@ -7,6 +7,7 @@
 #include "core/platform/rvxerror.h"
 #include "core/settings/settings.h"
 
+#include <QFile>
 #include <QStringList>
 
 namespace booking {
@@ -57,18 +58,38 @@ QString Acknowledgement::fileName(const QString &code, const QString &orderId, c
            QString::number(at.date().month()) + second + QLatin1StringView(".xml");
 }
 
-void Acknowledgement::write(const QString &orderId, const QString &code) const {
+QByteArray Acknowledgement::bytes(const QString &orderId, const QString &code) const {
     const QDate date = clock_.now().date();
     const QTime time = clock_.now().time();
-    const QByteArray bytes = content(orderId, code, date, time);
-    const QString name = fileName(code, orderId, clock_.now());
+    return content(orderId, code, date, time);
+}
+
+QStringList Acknowledgement::names(const QString &orderId, const QString &code) const {
+    const QDateTime now = clock_.now();
+    const QString name = fileName(code, orderId, now);
     if (!fitsInFileName(name))
         throw RvxError(QStringLiteral("Bevestiging niet geschreven: de bestandsnaam %1 bevat tekens die "
                                       "niet in een bestandsnaam mogen.")
                            .arg(name));
-    writeFileAtomically(joinPath(settings_.text(Setting::xRVXUitgaand), name), bytes);
+    // The longest name of the form has two two-digit seconds; a file system takes 255 bytes at most.
+    if (QFile::encodeName(fileName(code, orderId, now.addSecs(59 - now.time().second()))).size() > 255)
+        throw RvxError(
+            QStringLiteral("Bevestiging niet geschreven: de bestandsnaam voor order %1 is te "
+                           "lang voor het bestandssysteem.")
+                .arg(orderId.left(40) + (orderId.size() > 40 ? QStringLiteral("...") : QString())));
+    QStringList all{name};
+    for (int step = 1; step < 60; ++step)
+        all.append(fileName(code, orderId,
+                            now.addSecs(-now.time().second()).addSecs((now.time().second() + step) % 60)));
+    return all;
+}
+
+void Acknowledgement::write(const QString &orderId, const QString &code) const {
+    const QByteArray content = bytes(orderId, code);
+    const QString name = names(orderId, code).constFirst();
+    writeFileAtomically(joinPath(settings_.text(Setting::xRVXUitgaand), name), content);
     if (settings_.flag(Setting::RVXBackup))
-        writeFileAtomically(joinPath(folders_.outgoingBackups(), name), bytes);
+        writeFileAtomically(joinPath(folders_.outgoingBackups(), name), content);
 }
 
 } // namespace booking

@@ -20,6 +20,12 @@ public:
     // and then writes no backup copy.
     void write(const QString &orderId, const QString &code) const;
 
+    // The file's bytes at this moment.
+    QByteArray bytes(const QString &orderId, const QString &code) const;
+    // The 60 names of the form for this month, one per second value, starting with this second's.
+    // Throws RvxError when the identifier cannot be part of a file name.
+    QStringList names(const QString &orderId, const QString &code) const;
+
     // The thirteen lines, each ended by CR LF, in Windows-1252. The order identifier goes in unchanged.
     static QByteArray content(const QString &orderId, const QString &code, const QDate &date,
                               const QTime &time);

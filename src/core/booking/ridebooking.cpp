@@ -7,9 +7,11 @@
 #include "core/booking/storedride.h"
 #include "core/booking/tagreader.h"
 #include "core/booking/temporarykey.h"
+#include "core/database/databasefault.h"
 #include "core/database/dispatchdatabase.h"
 #include "core/log/activitylog.h"
 #include "core/platform/rvxerror.h"
+#include "core/platform/testhooks.h"
 #include "core/settings/settings.h"
 
 namespace booking {
@@ -26,25 +28,36 @@ RideBooking::RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase 
     , database_(database)
     , answer_(answer)
     , keys_(keys)
-    , journal_(settings, database.ADOCommand, log) {
+    , journal_(settings, database.ADOCommand, log)
+    , journalCheck_(database.ADO, QStringLiteral("ADOZoekJournaal")) {
     database_.RIT.setAfterInsert(
         [this, &clock](RideQuery &rit) { RITAfterInsert(rit, settings_, clock, keys_); });
     keys_.setStoredCheck(
         [this](const QString &key) { return temporaryKeyStored(database_.ADOZoekLaatste, key); });
 }
 
-bool RideBooking::VerwerkRit(const QStringList &record, QString &huidigeOrderId) {
+bool RideBooking::VerwerkRit(const QStringList &record, QString &huidigeOrderId,
+                             const BeforeStore &beforeStore) {
     try {
         const QString orderIdentifier = TagValue(record, u"orderId");
-        log_.append(QLatin1StringView(" - order: ") + orderIdentifier);
-        return book(record, orderIdentifier, huidigeOrderId);
+        // A record that waited for the database is announced once, not at every try.
+        if (record != waitingRecord_)
+            log_.append(QLatin1StringView(" - order: ") + orderIdentifier);
+        waitingRecord_.clear();
+        return book(record, orderIdentifier, huidigeOrderId, beforeStore);
+    } catch (const RecordWaits &) {
+        throw;
+    } catch (const PassingDatabaseFault &e) {
+        waitingRecord_ = record;
+        throw RecordWaits(e.message() + QLatin1StringView("; de order wordt later opnieuw geprobeerd"));
     } catch (const std::exception &e) {
         log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
     }
     return false;
 }
 
-bool RideBooking::book(const QStringList &record, const QString &orderIdentifier, QString &huidigeOrderId) {
+bool RideBooking::book(const QStringList &record, const QString &orderIdentifier, QString &huidigeOrderId,
+                       const BeforeStore &beforeStore) {
     const QString carrier = TagValue(record, u"receiver");
     if (carrier != settings_.text(Setting::RVX_Vervoerder) &&
         carrier != settings_.text(Setting::RVX_Vervoerder2)) {
@@ -64,15 +77,82 @@ bool RideBooking::book(const QStringList &record, const QString &orderIdentifier
     rit.open();
     rit.append();
     const QString temporaryKey = fillRide(rit, order, settings_, keys_, huidigeOrderId);
+    if (beforeStore)
+        beforeStore(temporaryKey);
+    crashPoint(QLatin1StringView("before-post"));
     rit.post();
-    store(temporaryKey, orderIdentifier);
+    crashPoint(QLatin1StringView("after-post"));
+    store(temporaryKey, orderIdentifier, huidigeOrderId);
     return true;
 }
 
 // Finds the stored row again by its temporary key and writes its journal row.
-void RideBooking::store(const QString &temporaryKey, const QString &orderIdentifier) {
-    if (const std::optional<qint32> ride = storedRideId(database_.ADOZoekLaatste, temporaryKey))
-        journal_.LogTransactie(0, *ride, 0, 0, 91, orderIdentifier);
+void RideBooking::store(const QString &temporaryKey, const QString &orderIdentifier,
+                        const QString &huidigeOrderId) {
+    const int rows = findByKey(temporaryKey, huidigeOrderId);
+    if (rows == 1) {
+        journal_.LogTransactie(0, database_.ADOZoekLaatste.integer(u"pla_id"), 0, 0, 91, orderIdentifier);
+        crashPoint(QLatin1StringView("after-journal"));
+    }
+}
+
+// The rows stored under the key. Keys are drawn at random, so another bridge's ride may carry the same
+// one: then only the row of this very order counts, and when that does not single it out, none does, so
+// that no journal row is ever attached to a ride that is not ours.
+int RideBooking::findByKey(const QString &temporaryKey, const QString &huidigeOrderId) {
+    LookupQuery &lookup = database_.ADOZoekLaatste;
+    lookup.close();
+    lookup.setSql(QStringLiteral("select pla_id from planning where pla_temp=?"));
+    lookup.open({temporaryKey});
+    crashPoint(QLatin1StringView("after-lookup"));
+    int rows = lookup.recordCount();
+    bool numeric = false;
+    const qlonglong orderId = huidigeOrderId.toLongLong(&numeric);
+    if (rows > 1 && numeric) {
+        lookup.setSql(QStringLiteral("select pla_id from planning where pla_temp=? and pla_extern=?"));
+        lookup.open({temporaryKey, orderId});
+        rows = lookup.recordCount() == 1 ? 1 : rows;
+    }
+    if (rows > 1)
+        log_.append(QStringLiteral(" - ERR: %1 ritten dragen de tijdelijke sleutel %2; er wordt geen "
+                                   "journaalregel bij geschreven")
+                        .arg(rows)
+                        .arg(temporaryKey));
+    return rows;
+}
+
+bool RideBooking::journalRowExists(qint32 rideId) {
+    journalCheck_.setSql(
+        QStringLiteral("select tra_rit as pla_id from TRANSACTIES where tra_rit=? and tra_code=91"));
+    journalCheck_.open({rideId});
+    const bool exists = journalCheck_.recordCount() > 0;
+    journalCheck_.close();
+    return exists;
+}
+
+OrderHandler::StoredRide RideBooking::finishStored(const QStringList &record, const QString &temporaryKey,
+                                                   QString &huidigeOrderId) {
+    const QString orderId = TagValue(OrderBlocks::cutFrom(textOf(record)).transport, u"orderId");
+    const int rows = findByKey(temporaryKey, orderId);
+    if (rows == 0)
+        return StoredRide::NotStored;
+    huidigeOrderId = orderId;
+    if (rows > 1)
+        return StoredRide::Ambiguous;
+    const qint32 rideId = database_.ADOZoekLaatste.integer(u"pla_id");
+    if (!journalRowExists(rideId)) {
+        journal_.LogTransactie(0, rideId, 0, 0, 91, TagValue(record, u"orderId"));
+        crashPoint(QLatin1StringView("after-journal"));
+    }
+    return StoredRide::Found;
+}
+
+QByteArray RideBooking::acknowledgement(const QString &orderId, const QString &code) {
+    return answer_.bytes(orderId, code);
+}
+
+QStringList RideBooking::acknowledgementNames(const QString &orderId, const QString &code) {
+    return answer_.names(orderId, code);
 }
 
 void RideBooking::AckNackXML(const QString &orderId, const QString &code) {

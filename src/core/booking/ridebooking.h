@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/booking/transactionjournal.h"
+#include "core/database/lookupquery.h"
 #include "core/inbox/orderhandler.h"
 
 class ActivityLog;
@@ -20,13 +21,24 @@ public:
     RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase &database,
                 const Acknowledgement &answer, const Clock &clock, TemporaryKeys &keys);
 
-    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId) override;
-    void AckNackXML(const QString &orderId, const QString &code) override;
+    using OrderHandler::VerwerkRit;
+    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId,
+                    const BeforeStore &beforeStore) override;
+    StoredRide finishStored(const QStringList &record, const QString &temporaryKey,
+                            QString &huidigeOrderId) override;
+    QByteArray acknowledgement(const QString &orderId, const QString &code) override;
+    QStringList acknowledgementNames(const QString &orderId, const QString &code) override;
+    // Writes the acknowledgement straight away (outbox, then backup copy). Throws RvxError.
+    void AckNackXML(const QString &orderId, const QString &code);
 
 private:
     // Steps 2 to 8 of a booking; throws RvxError.
-    bool book(const QStringList &record, const QString &orderIdentifier, QString &huidigeOrderId);
-    void store(const QString &temporaryKey, const QString &orderIdentifier);
+    bool book(const QStringList &record, const QString &orderIdentifier, QString &huidigeOrderId,
+              const BeforeStore &beforeStore);
+    void store(const QString &temporaryKey, const QString &orderIdentifier, const QString &huidigeOrderId);
+    // The rows stored under the key that may be this order's; the first one's pla_id is in ADOZoekLaatste.
+    int findByKey(const QString &temporaryKey, const QString &huidigeOrderId);
+    bool journalRowExists(qint32 rideId);
 
     Settings &settings_;
     ActivityLog &log_;
@@ -34,6 +46,8 @@ private:
     const Acknowledgement &answer_;
     TemporaryKeys &keys_;
     TransactionJournal journal_;
+    LookupQuery journalCheck_;
+    QStringList waitingRecord_; // the record that last waited for the database
 };
 
 } // namespace booking

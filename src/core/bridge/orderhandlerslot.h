@@ -3,11 +3,16 @@
 #include "core/inbox/orderhandler.h"
 
 // Stands in for the ride booking and the acknowledgement until they are plugged in: every record is
-// accepted and nothing is written.
+// accepted, nothing is stored, and as no answer can be named the file waits for the real booking.
 class PendingBooking final : public OrderHandler {
 public:
-    bool VerwerkRit(const QStringList &, QString &) override { return true; }
-    void AckNackXML(const QString &, const QString &) override {}
+    using OrderHandler::VerwerkRit;
+    bool VerwerkRit(const QStringList &, QString &, const BeforeStore &) override { return true; }
+    StoredRide finishStored(const QStringList &, const QString &, QString &) override {
+        return StoredRide::NotStored;
+    }
+    QByteArray acknowledgement(const QString &, const QString &) override { return {}; }
+    QStringList acknowledgementNames(const QString &, const QString &) override { return {}; }
 };
 
 // The poller's way to the booking. The booking reads the settings and writes the log, so it is made after
@@ -16,11 +21,20 @@ class OrderHandlerSlot final : public OrderHandler {
 public:
     void plugIn(OrderHandler &handler) { handler_ = &handler; }
 
-    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId) override {
-        return handler_->VerwerkRit(record, huidigeOrderId);
+    using OrderHandler::VerwerkRit;
+    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId,
+                    const BeforeStore &beforeStore) override {
+        return handler_->VerwerkRit(record, huidigeOrderId, beforeStore);
     }
-    void AckNackXML(const QString &orderId, const QString &code) override {
-        handler_->AckNackXML(orderId, code);
+    StoredRide finishStored(const QStringList &record, const QString &temporaryKey,
+                            QString &huidigeOrderId) override {
+        return handler_->finishStored(record, temporaryKey, huidigeOrderId);
+    }
+    QByteArray acknowledgement(const QString &orderId, const QString &code) override {
+        return handler_->acknowledgement(orderId, code);
+    }
+    QStringList acknowledgementNames(const QString &orderId, const QString &code) override {
+        return handler_->acknowledgementNames(orderId, code);
     }
 
 private:

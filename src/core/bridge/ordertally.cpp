@@ -6,19 +6,29 @@ OrderTally::OrderTally(OrderHandler &booking, const Clock &clock)
     : booking_(booking)
     , clock_(clock) {}
 
-bool OrderTally::VerwerkRit(const QStringList &record, QString &huidigeOrderId) {
-    const bool booked = booking_.VerwerkRit(record, huidigeOrderId);
+bool OrderTally::VerwerkRit(const QStringList &record, QString &huidigeOrderId,
+                            const BeforeStore &beforeStore) {
+    return booking_.VerwerkRit(record, huidigeOrderId, beforeStore);
+}
+
+OrderHandler::StoredRide OrderTally::finishStored(const QStringList &record, const QString &temporaryKey,
+                                                  QString &huidigeOrderId) {
+    return booking_.finishStored(record, temporaryKey, huidigeOrderId);
+}
+
+QByteArray OrderTally::acknowledgement(const QString &orderId, const QString &code) {
+    QByteArray bytes = booking_.acknowledgement(orderId, code);
     const QDate today = clock_.now().date();
     if (today != day_) {
         day_ = today;
         booked_ = refused_ = 0;
     }
-    ++(booked ? booked_ : refused_);
-    return booked;
+    ++(code == QLatin1StringView("1") ? booked_ : refused_);
+    return bytes;
 }
 
-void OrderTally::AckNackXML(const QString &orderId, const QString &code) {
-    booking_.AckNackXML(orderId, code);
+QStringList OrderTally::acknowledgementNames(const QString &orderId, const QString &code) {
+    return booking_.acknowledgementNames(orderId, code);
 }
 
 bool OrderTally::countsToday() const {

@@ -6,14 +6,21 @@
 
 class Clock;
 
-// Counts the orders of today that were booked (code "1") and refused (code "2") on their way from the
-// poller to the booking, for the service's status line. A new day starts both counts at zero.
+// Counts the orders of today that were answered as booked (code "1") and refused (code "2") on their way
+// from the poller to the booking, for the service's status line. A new day starts both counts at zero.
 class OrderTally final : public OrderHandler {
 public:
     OrderTally(OrderHandler &booking, const Clock &clock);
 
-    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId) override;
-    void AckNackXML(const QString &orderId, const QString &code) override;
+    using OrderHandler::VerwerkRit;
+    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId,
+                    const BeforeStore &beforeStore) override;
+    StoredRide finishStored(const QStringList &record, const QString &temporaryKey,
+                            QString &huidigeOrderId) override;
+    // Every answered record passes here once: a booking that waits for the database, or is resumed after
+    // a stop, is counted when it is answered.
+    QByteArray acknowledgement(const QString &orderId, const QString &code) override;
+    QStringList acknowledgementNames(const QString &orderId, const QString &code) override;
 
     int bookedToday() const;
     int refusedToday() const;

@@ -1,5 +1,6 @@
 #include "core/database/adoconnection.h"
 
+#include "core/database/databasefault.h"
 #include "core/database/odbclink.h"
 #include "core/database/sqlitefile.h"
 #include "core/platform/paths.h"
@@ -47,15 +48,21 @@ void AdoConnection::open() {
     close();
     const bool usesOdbc = !login_.server.startsWith(QLatin1StringView("sqlite:"), Qt::CaseInsensitive);
     plan_ = planBackend(login_, folders_.program(), usesOdbc ? odbclink::installedDrivers() : QStringList());
-    if (plan_.kind == BackendKind::Sqlite)
-        sqlitefile::createIfMissing(plan_.databaseName);
+    if (plan_.kind == BackendKind::Sqlite) {
+        // A database file out of reach (its folder on a share that is gone) may come back.
+        try {
+            sqlitefile::createIfMissing(plan_.databaseName);
+        } catch (const RvxError &e) {
+            throw PassingDatabaseFault(e.message());
+        }
+    }
     database_ = QSqlDatabase::addDatabase(plan_.qtDriver, connectionName_);
     database_.setDatabaseName(plan_.databaseName);
     database_.setConnectOptions(plan_.connectOptions);
     if (!database_.open()) {
         const QString message = messageOf(database_.lastError());
         close();
-        throw RvxError(message);
+        throw PassingDatabaseFault(message);
     }
     if (plan_.kind == BackendKind::Sqlite) {
         try {
@@ -100,8 +107,11 @@ QSqlQuery AdoConnection::execute(const QString &sql, const QVariantList &values,
         const bool linkLost = odbclink::connectionDead(database_);
         if (linkLost)
             close();
-        if (!linkLost || access == Access::Write || attempt > 1)
-            throw RvxError(messageOf(error));
+        if (linkLost && access == Access::Read && attempt == 1)
+            continue; // a read is safe to send once more over a new connection
+        if (linkLost || isPassingFault(error))
+            throw PassingDatabaseFault(messageOf(error));
+        throw RvxError(messageOf(error));
     }
 }
 

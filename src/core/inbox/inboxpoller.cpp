@@ -1,23 +1,17 @@
 #include "core/inbox/inboxpoller.h"
 
-#include "core/inbox/orderfiletext.h"
 #include "core/inbox/orderhandler.h"
-#include "core/inbox/recordcutter.h"
 #include "core/log/activitylog.h"
 #include "core/platform/operatorport.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
-#include "core/platform/systemerror.h"
-#include "core/platform/textdecoding.h"
+#include "core/platform/testhooks.h"
 #include "core/settings/settings.h"
 
 #include <QDir>
 #include <QScopeGuard>
 
 namespace {
-
-// "exchanges version=" + '"' + "3.0" + '"'
-constexpr QStringView envelope = u"exchanges version=\"3.0\"";
 
 const QString rotationKey = QStringLiteral("rotation");
 
@@ -45,9 +39,14 @@ InboxPoller::InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &ope
     , operator_(operatorPort)
     , orders_(orders)
     , reader_(clock)
-    , backup_(folders.incomingBackups(), clock)
-    , warnings_(clock) {
-    RVXController_.setInterval(intervalMs);
+    , warnings_(clock)
+    , claimed_(settings, log, orders, folders, clock, HuidigeOrderId_,
+               {[this](const QString &key, const QString &message) { logErrorOnce(key, message); },
+                [this](const QString &key) { clearReported(key); },
+                [this] {
+                    rotateWithinScan();
+                }}) {
+    RVXController_.setInterval(scanIntervalMs(intervalMs));
     connect(&RVXController_, &QTimer::timeout, this, &InboxPoller::RVXControllerTimer);
 }
 
@@ -73,6 +72,9 @@ void InboxPoller::scan() {
     // The operator may change the folder while events are handled below; this scan stays in the one it
     // listed.
     const QString inbox = settings_.text(Setting::xRVXInkomend);
+    // Files claimed before go first, so that their orders are not overtaken by newer ones.
+    if (outboxWritable())
+        claimed_.resumeAll();
     const QFileInfoList entries = xmlEntries(inbox);
     reader_.beginScan();
     const auto forgetVanished = qScopeGuard([this] { reader_.endScan(); });
@@ -105,7 +107,16 @@ bool InboxPoller::outboxWritable() {
 }
 
 void InboxPoller::processEntry(const QString &path, const QString &name) {
-    InboxFileReader::Result file = reader_.read(path);
+    // The read only makes sure that this is a regular file nobody is still writing; the claimed file is
+    // read again.
+    InboxFileReader::Result file;
+    try {
+        file = reader_.read(path);
+    } catch (const RvxError &) {
+        if (!QFileInfo::exists(path))
+            return; // another bridge claimed it after the listing
+        throw;
+    }
     if (file.status == InboxFileReader::Status::NotARegularFile) {
         logErrorOnce(QLatin1StringView("special:") + path,
                      QStringLiteral("%1 is %2, geen gewoon bestand; het wordt niet ingelezen en blijft in de "
@@ -121,79 +132,7 @@ void InboxPoller::processEntry(const QString &path, const QString &name) {
                     .arg(path));
         return;
     }
-    if (!takeOutOfInbox(path, name, file))
-        return;
-
-    QString text = decodeText(file.content);
-    file.content.clear();
-    text = orderfiletext::uniformLineBreaks(std::move(text));
-    processText(std::move(text), path);
-}
-
-// The file leaves the inbox only when a copy of exactly what was read exists (with backups on), so no
-// order is lost; a file that cannot be deleted is remembered, so it is not booked again every scan.
-bool InboxPoller::takeOutOfInbox(const QString &path, const QString &name,
-                                 const InboxFileReader::Result &file) {
-    if (undeleted_.contains(path, file.size, file.modifiedMs, file.content)) {
-        QFile inboxFile(path);
-        if (inboxFile.remove()) {
-            undeleted_.forget(path);
-            clearReported(QLatin1StringView("delete:") + path);
-        } else {
-            reportUndeletable(path, systemErrorText(inboxFile.errorString()));
-        }
-        return false;
-    }
-
-    if (settings_.flag(Setting::RVXBackup)) {
-        const QString key = QLatin1StringView("backup:") + path;
-        try {
-            backup_.store(name, file.content, file.permissions);
-        } catch (const RvxError &e) {
-            logErrorOnce(key, e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
-            return false;
-        }
-        clearReported(key);
-    }
-
-    QFile inboxFile(path);
-    if (!inboxFile.remove()) {
-        undeleted_.remember(path, file.size, file.modifiedMs, file.content);
-        reportUndeletable(path, systemErrorText(inboxFile.errorString()));
-    }
-    return true;
-}
-
-void InboxPoller::reportUndeletable(const QString &path, const QString &reason) {
-    logErrorOnce(
-        QLatin1StringView("delete:") + path,
-        QStringLiteral("Kan bestand %1 niet verwijderen (%2); het wordt niet opnieuw verwerkt zolang "
-                       "het niet verandert")
-            .arg(path, reason));
-}
-
-void InboxPoller::processText(QString text, const QString &path) {
-    if (!text.contains(envelope)) {
-        log_.append(QLatin1StringView(" - XML: Ongeldig pakket ontvangen - ") + path);
-        return;
-    }
-    const auto reportUnfinished = [this, &path](QStringView) {
-        log_.append(QLatin1StringView(" - XML: Ongeldig pakket record ontvangen - ") + path);
-    };
-    const auto outcome = recordcutter::cut(
-        std::move(text), [this](QString record) { handleRecord(std::move(record)); }, reportUnfinished);
-    if (outcome == recordcutter::Outcome::UnfinishedRecord)
-        reportUnfinished({});
-}
-
-// The record goes over in one piece, its CR LF line breaks inside: its text (each element followed by
-// CR LF) is the same as that of its lines, and it is all the booking reads. A list of its lines would
-// cost far more than the file itself for a huge record of short lines (24 bytes for every empty line).
-void InboxPoller::handleRecord(QString record) {
-    HuidigeOrderId_.clear();
-    const bool accepted = orders_.VerwerkRit(QStringList{std::move(record)}, HuidigeOrderId_);
-    orders_.AckNackXML(HuidigeOrderId_, accepted ? QStringLiteral("1") : QStringLiteral("2"));
-    rotateWithinScan();
+    claimed_.take(path, name);
 }
 
 void InboxPoller::rotateLog() {

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "core/inbox/claimedfiles.h"
 #include "core/inbox/hourlywarnings.h"
-#include "core/inbox/incomingbackup.h"
-#include "core/inbox/undeletedfiles.h"
 #include "core/platform/inboxfilereader.h"
 
 #include <QObject>
@@ -15,8 +14,9 @@ class OrderHandler;
 class ProgramFolders;
 class Settings;
 
-// The main loop of the bridge: every ten seconds it takes the XML files out of the inbox, cuts them into
-// order records and hands each record to the booking and the acknowledgement.
+// The main loop of the bridge: every ten seconds it finishes the files it had claimed before, then takes
+// the XML files out of the inbox, cuts them into order records and hands each record to the booking and
+// the acknowledgement.
 class InboxPoller : public QObject {
     Q_OBJECT
 
@@ -42,10 +42,6 @@ private:
     void scan();
     bool outboxWritable();
     void processEntry(const QString &path, const QString &name);
-    bool takeOutOfInbox(const QString &path, const QString &name, const InboxFileReader::Result &file);
-    void processText(QString text, const QString &path);
-    void reportUndeletable(const QString &path, const QString &reason);
-    void handleRecord(QString record);
     void rotateLog();
     void rotateWithinScan();
     void logError(const QString &message);
@@ -63,7 +59,6 @@ private:
     QString HuidigeOrderId_;
 
     InboxFileReader reader_;
-    IncomingBackup backup_;
-    UndeletedFiles undeleted_;
     HourlyWarnings warnings_;
+    ClaimedFiles claimed_;
 };

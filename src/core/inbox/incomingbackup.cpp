@@ -32,6 +32,16 @@ QString stampedName(const QString &fileName, const QString &stamp, int attempt) 
     return base + QLatin1Char('_') + stamp + counter + suffix;
 }
 
+// Group and others may read the copy only where they may read the original; nobody but the bridge writes it.
+QFileDevice::Permissions copyPermissions(QFileDevice::Permissions original) {
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (original & QFileDevice::ReadGroup)
+        permissions |= QFileDevice::ReadGroup;
+    if (original & QFileDevice::ReadOther)
+        permissions |= QFileDevice::ReadOther;
+    return permissions;
+}
+
 } // namespace
 
 IncomingBackup::IncomingBackup(QString folder, const Clock &clock)
@@ -39,7 +49,7 @@ IncomingBackup::IncomingBackup(QString folder, const Clock &clock)
     , clock_(clock) {}
 
 void IncomingBackup::store(const QString &fileName, const QByteArray &content,
-                           QFileDevice::Permissions permissions) const {
+                           QFileDevice::Permissions original) const {
     QString path = joinPath(folder_, fileName);
     Slot slot = examine(path, content);
     const QString stamp = clock_.now().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
@@ -48,5 +58,5 @@ void IncomingBackup::store(const QString &fileName, const QByteArray &content,
         slot = examine(path, content);
     }
     if (slot == Slot::Free)
-        writeFileAtomically(path, content, permissions);
+        writeFileAtomically(path, content, copyPermissions(original));
 }

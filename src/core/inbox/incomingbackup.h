@@ -13,10 +13,9 @@ public:
 
     // Makes sure the folder holds a file with exactly this content: under the file's own name, or, when
     // an older, different file already has that name, under the name with a time stamp added.
-    // The copy gets `permissions`, those of the file it copies, so it is never more readable than that.
+    // The copy is never more readable than the original, whose permissions are `original`.
     // Throws RvxError when no such copy can be made.
-    void store(const QString &fileName, const QByteArray &content,
-               QFileDevice::Permissions permissions) const;
+    void store(const QString &fileName, const QByteArray &content, QFileDevice::Permissions original) const;
 
 private:
     QString folder_;

@@ -35,16 +35,6 @@ InboxFileReader::Result notARegularFile(mode_t mode) {
     return result;
 }
 
-// Group and others may read the backup only where they may read the file itself.
-QFileDevice::Permissions permissionsOf(mode_t mode) {
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (mode & S_IRGRP)
-        permissions |= QFileDevice::ReadGroup;
-    if (mode & S_IROTH)
-        permissions |= QFileDevice::ReadOther;
-    return permissions;
-}
-
 [[noreturn]] void failOpen(const QString &path, int error) {
     throw RvxError(QStringLiteral("Kan bestand %1 niet openen: %2")
                        .arg(QDir::toNativeSeparators(path), systemErrorText(error)));
@@ -142,7 +132,6 @@ InboxFileReader::Result InboxFileReader::read(const QString &path) {
     if (!S_ISREG(info.st_mode))
         return notARegularFile(info.st_mode);
     Result result;
-    result.permissions = permissionsOf(info.st_mode);
     result.size = info.st_size;
     result.modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
 

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFileDevice>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -34,8 +33,6 @@ public:
         QByteArray content;
         qint64 size = 0;
         qint64 modifiedMs = 0;
-        // Read: the file's own permissions, which its backup copy must not exceed.
-        QFileDevice::Permissions permissions;
         // NotARegularFile: what the entry is, for the operator.
         QString kind;
     };

@@ -29,6 +29,10 @@ QString ProgramFolders::outgoingBackups() const {
     return joinPath(backups(), QStringLiteral("UIT"));
 }
 
+QString ProgramFolders::progress() const {
+    return joinPath(rvx(), QStringLiteral("VOORTGANG"));
+}
+
 QString ProgramFolders::programBackups() const {
     return joinPath(program_, QStringLiteral("Backups"));
 }
@@ -39,7 +43,7 @@ QString ProgramFolders::tempDownloads() const {
 
 bool ProgramFolders::createMissing() const {
     bool ok = true;
-    for (const QString &folder : {rvx(), logs(), backups(), incomingBackups(), outgoingBackups(),
+    for (const QString &folder : {rvx(), logs(), backups(), incomingBackups(), outgoingBackups(), progress(),
                                   programBackups(), tempDownloads()}) {
         if (!QDir(folder).exists())
             ok = QDir().mkdir(folder) && ok;

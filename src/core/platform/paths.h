@@ -17,6 +17,8 @@ public:
     QString backups() const;
     QString incomingBackups() const;
     QString outgoingBackups() const;
+    // The records of the inbox files this bridge has claimed and not yet finished.
+    QString progress() const;
     QString programBackups() const;
     QString tempDownloads() const;
 

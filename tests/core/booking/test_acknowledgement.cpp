@@ -50,6 +50,7 @@ private slots:
     void identifierUnfitForAFileNameIsRefused_data();
     void identifierUnfitForAFileNameIsRefused();
     void outboxEndingInASeparator();
+    void namesCoverEverySecondOfTheMonth();
 
 private:
     std::unique_ptr<TestFolder> folder_;
@@ -152,6 +153,7 @@ void TestAcknowledgement::identifierUnfitForAFileNameIsRefused_data() {
     QTest::newRow("pipe") << u"a|b"_s;
     QTest::newRow("line break") << u"12\r\n"_s;
     QTest::newRow("NUL") << QString(QChar(0));
+    QTest::newRow("too long for a file name") << QString(300, u'7');
 }
 
 void TestAcknowledgement::identifierUnfitForAFileNameIsRefused() {
@@ -171,6 +173,19 @@ void TestAcknowledgement::outboxEndingInASeparator() {
     settings_.setText(Setting::xRVXUitgaand, folder_->path(u"outbox"_s) + u'/');
     Acknowledgement(settings_, clock_, *program_).write(u"1"_s, u"1"_s);
     QCOMPARE(folder_->list(u"outbox"_s), QStringList{u"Vorta_1_1_7127.xml"_s});
+}
+
+void TestAcknowledgement::namesCoverEverySecondOfTheMonth() {
+    const QStringList names = Acknowledgement(settings_, clock_, *program_).names(u"12"_s, u"1"_s);
+    QCOMPARE(names.first(), u"Vorta_1_12_7127.xml"_s);
+    QStringList expected;
+    for (int second = 0; second < 60; ++second)
+        expected.append(u"Vorta_1_12_"_s + QString::number(second) + u"12"_s + QString::number(second) +
+                        u".xml"_s);
+    QStringList sorted = names;
+    sorted.sort();
+    expected.sort();
+    QCOMPARE(sorted, expected);
 }
 
 QTEST_GUILESS_MAIN(TestAcknowledgement)

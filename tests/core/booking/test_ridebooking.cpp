@@ -89,7 +89,13 @@ private slots:
     void twoRecordsBookTwoRides();
     void quoteInTheRemarkIsStoredAsIs();
     void failedJournalStillAcceptsTheOrder();
-    void lostDatabaseRefusesTheRecord();
+    void lostDatabaseWaitsBeforeItRefuses_data();
+    void lostDatabaseWaitsBeforeItRefuses();
+
+    // Finishing a ride an interrupted booking stored.
+    void storedRideIsFinishedNotBookedAgain_data();
+    void storedRideIsFinishedNotBookedAgain();
+    void sharedKeyNeverTakesAnotherOrdersRide();
 
 private:
     QVariantMap ride() { return bridge_->database.row(QStringLiteral("select * from planning")); }
@@ -296,16 +302,108 @@ void TestRideBooking::failedJournalStillAcceptsTheOrder() {
     QCOMPARE(bridge_->outbox(), QStringList{QStringLiteral("Vorta_1_88_311231.xml")});
 }
 
-void TestRideBooking::lostDatabaseRefusesTheRecord() {
+void TestRideBooking::lostDatabaseWaitsBeforeItRefuses_data() {
+    QTest::addColumn<bool>("comesBack");
+    QTest::newRow("database back within five minutes") << true;
+    QTest::newRow("database gone for five minutes") << false;
+}
+
+void TestRideBooking::lostDatabaseWaitsBeforeItRefuses() {
+    QFETCH(bool, comesBack);
+    const QString server = bridge_->settings.text(Setting::xLoginServer);
     bridge_->settings.setText(Setting::xLoginServer,
                               QStringLiteral("sqlite:") +
                                   bridge_->folder.path(QStringLiteral("no/such/folder/x.db")));
     bridge_->receive(order("<orderId>99</orderId>\r\n"));
-    const QStringList log = bridge_->logTexts();
-    QCOMPARE(log.size(), 2);
+    bridge_->clock.advanceMs(10000);
+    bridge_->poller.RVXControllerTimer();
+    QCOMPARE(bridge_->outbox(), QStringList()); // it waits, unanswered
+    QStringList log = bridge_->logTexts();
+    QCOMPARE(log.size(), 2); // said once while it lasts
     QCOMPARE(log.at(0), QStringLiteral(" - order: 99"));
     QVERIFY2(log.at(1).startsWith(QStringLiteral(" - ERR: ")), qPrintable(log.at(1)));
-    QCOMPARE(bridge_->outbox(), QStringList{QStringLiteral("Vorta_2__311231.xml")});
+
+    if (comesBack)
+        bridge_->settings.setText(Setting::xLoginServer, server);
+    bridge_->clock.advanceMs(5 * 60 * 1000);
+    bridge_->poller.RVXControllerTimer();
+    QCOMPARE(count("planning"), comesBack ? 1 : 0);
+    QCOMPARE(bridge_->outbox(), QStringList{comesBack ? QStringLiteral("Vorta_1_99_411241.xml")
+                                                      : QStringLiteral("Vorta_2__411241.xml")});
+    log = bridge_->logTexts();
+    QCOMPARE(log.size(), comesBack ? 2 : 3);
+    if (!comesBack)
+        QVERIFY2(log.at(2).contains(QStringLiteral("na 5 minuten")), qPrintable(log.at(2)));
+}
+
+namespace {
+
+QStringList recordOf(const QByteArray &file) {
+    const QString text = QString::fromLatin1(file).replace(u"\r\n"_qs, u"\n"_qs);
+    const qsizetype start = text.indexOf(u"<order_exchange>");
+    const qsizetype end = text.indexOf(u"</order_exchange>") + 17;
+    return text.mid(start, end - start).split(u'\n');
+}
+
+} // namespace
+
+void TestRideBooking::storedRideIsFinishedNotBookedAgain_data() {
+    QTest::addColumn<bool>("journalWritten");
+    QTest::newRow("stopped before the journal row") << false;
+    QTest::newRow("stopped after the journal row") << true;
+}
+
+void TestRideBooking::storedRideIsFinishedNotBookedAgain() {
+    QFETCH(bool, journalWritten);
+    const QByteArray file = order("<orderId>55</orderId>\r\n", "<orderId>55</orderId>\r\n");
+    bridge_->receive(file);
+    if (!journalWritten)
+        QVERIFY(bridge_->database.exec(QStringLiteral("delete from TRANSACTIES")));
+    const QString key = bridge_->database.scalar(QStringLiteral("select pla_temp from planning")).toString();
+
+    QString orderId;
+    QCOMPARE(bridge_->booking.rides.finishStored(recordOf(file), key, orderId),
+             OrderHandler::StoredRide::Found);
+    QCOMPARE(orderId, QStringLiteral("55"));
+    QCOMPARE(count("planning"), 1);
+    QCOMPARE(count("TRANSACTIES"), 1);
+    QCOMPARE(bridge_->database.scalar(QStringLiteral("select tra_rit from TRANSACTIES")),
+             bridge_->database.scalar(QStringLiteral("select pla_id from planning")));
+
+    orderId.clear();
+    QCOMPARE(bridge_->booking.rides.finishStored(recordOf(file), QStringLiteral("P-never-drawn"), orderId),
+             OrderHandler::StoredRide::NotStored);
+    QVERIFY(orderId.isEmpty());
+}
+
+void TestRideBooking::sharedKeyNeverTakesAnotherOrdersRide() {
+    // Two bridges drew the same key; the other bridge's ride is 5001, ours 5002.
+    const QByteArray file = fixture(QStringLiteral("orders/two_records.xml"));
+    bridge_->receive(file);
+    QVERIFY(bridge_->database.exec(QStringLiteral("update planning set pla_temp = 'P1'")));
+    QVERIFY(bridge_->database.exec(QStringLiteral("delete from TRANSACTIES")));
+    QStringList ours = recordOf(file);
+    for (QString &line : ours)
+        line.replace(QStringLiteral("5001"), QStringLiteral("5002"));
+
+    QString orderId;
+    QCOMPARE(bridge_->booking.rides.finishStored(ours, QStringLiteral("P1"), orderId),
+             OrderHandler::StoredRide::Found);
+    QCOMPARE(bridge_->database
+                 .scalar(QStringLiteral("select p.pla_extern from TRANSACTIES t join planning p "
+                                        "on p.pla_id = t.tra_rit"))
+                 .toInt(),
+             5002);
+    QCOMPARE(count("TRANSACTIES"), 1);
+
+    // When the order does not single one out, no ride gets the journal row.
+    QVERIFY(bridge_->database.exec(QStringLiteral("delete from TRANSACTIES")));
+    QVERIFY(bridge_->database.exec(QStringLiteral("update planning set pla_extern = 5002")));
+    QCOMPARE(bridge_->booking.rides.finishStored(ours, QStringLiteral("P1"), orderId),
+             OrderHandler::StoredRide::Ambiguous);
+    QCOMPARE(count("TRANSACTIES"), 0);
+    QVERIFY2(bridge_->logTexts().last().contains(QStringLiteral("tijdelijke sleutel P1")),
+             qPrintable(bridge_->logTexts().last()));
 }
 
 QTEST_GUILESS_MAIN(TestRideBooking)

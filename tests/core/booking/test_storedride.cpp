@@ -96,19 +96,8 @@ void TestStoredRide::lookUpByTemporaryKey() {
     LookupQuery &lookup = bridge_->booking.database.ADOZoekLaatste;
 
     QCOMPARE(booking::temporaryKeyStored(lookup, key), ridesUnderKey > 0);
-    try {
-        const std::optional<qint32> found = booking::storedRideId(lookup, key);
-        QVERIFY2(ridesUnderKey < 2, "several rides were taken for one");
-        QCOMPARE(found.has_value(), ridesUnderKey == 1);
-        if (found)
-            QCOMPARE(*found, id);
-    } catch (const RvxError &error) {
-        QCOMPARE(ridesUnderKey, 2);
-        QCOMPARE(error.message(),
-                 QStringLiteral("De tijdelijke sleutel P2026120914050712742 staat bij 2 ritten in "
-                                "de planning; er is geen journaalregel geschreven. Controleer "
-                                "deze ritten in de planning."));
-    }
+    if (ridesUnderKey == 1)
+        QCOMPARE(lookup.integer(u"pla_id"), id);
 }
 
 // An earlier run, or another bridge, stored a ride under the very key this booking draws first.
@@ -124,21 +113,22 @@ void TestStoredRide::keyStoredEarlierIsNotUsedAgain() {
     QCOMPARE(bridge_->scalar(QStringLiteral("SELECT tra_rit FROM TRANSACTIES")), own);
 }
 
-// Another bridge posts a ride under the same key between this booking's check and its own post.
+// Another bridge posts a ride under the same key between this booking's check and its own post: the
+// journal row goes to this order's own ride, never to the other one.
 void TestStoredRide::rideOfAnotherBridgeUnderTheSameKeyGetsNoJournalRow() {
     Bridge &bridge = *bridge_;
-    bridge.booking.keys.setStoredCheck([&bridge](const QString &key) {
-        bridge.storeForeignRide(key);
+    int foreign = 0;
+    bridge.booking.keys.setStoredCheck([&bridge, &foreign](const QString &key) {
+        foreign = bridge.storeForeignRide(key);
         return false;
     });
 
-    QVERIFY(!bridge.book("123"));
+    QVERIFY(bridge.book("123"));
 
-    QCOMPARE(bridge.scalar(QStringLiteral("SELECT count(*) FROM TRANSACTIES")), 0);
-    const QString last = bridge.logTexts().constLast();
-    QVERIFY2(last.startsWith(QStringLiteral(" - ERR: De tijdelijke sleutel P")) &&
-                 last.contains(QStringLiteral(" staat bij 2 ritten")),
-             qPrintable(last));
+    const int own = bridge.scalar(QStringLiteral("SELECT pla_id FROM planning WHERE pla_extern = 123"));
+    QVERIFY(own != foreign);
+    QCOMPARE(bridge.scalar(QStringLiteral("SELECT count(*) FROM TRANSACTIES")), 1);
+    QCOMPARE(bridge.scalar(QStringLiteral("SELECT tra_rit FROM TRANSACTIES")), own);
 }
 
 QTEST_GUILESS_MAIN(TestStoredRide)

@@ -26,6 +26,26 @@ const QByteArray storedSettings =
     "    <RVXLogboek_Checked>TRUE</RVXLogboek_Checked>\r\n    <Eigen>blijft</Eigen>\r\n"
     "  </Hoofdscherm>\r\n</Configuration>\r\n";
 
+// Accepts every record and answers it under a name of its own; stores nothing.
+class AcceptingBooking final : public OrderHandler {
+public:
+    using OrderHandler::VerwerkRit;
+    bool VerwerkRit(const QStringList &, QString &huidigeOrderId, const BeforeStore &) override {
+        huidigeOrderId = QString::number(++accepted);
+        return true;
+    }
+    StoredRide finishStored(const QStringList &, const QString &, QString &) override {
+        return StoredRide::NotStored;
+    }
+    QByteArray acknowledgement(const QString &orderId, const QString &code) override {
+        return (orderId + u':' + code).toUtf8();
+    }
+    QStringList acknowledgementNames(const QString &orderId, const QString &) override {
+        return {QStringLiteral("answer_%1.xml").arg(orderId)};
+    }
+    int accepted = 0;
+};
+
 struct Headless {
     Headless() {
         QObject::connect(&bridge, &HeadlessBridge::quitRequested, [this] { ++quits; });
@@ -74,6 +94,8 @@ void TestHeadlessBridge::closeDuringScanWaitsForScanEnd() {
     h.folder.write(QStringLiteral("inbox/a.xml"), fixture(QStringLiteral("orders/full_order.xml")));
     h.folder.write(QStringLiteral("inbox/b.xml"), fixture(QStringLiteral("orders/full_order.xml")));
     h.clock.advanceMs(5000);
+    AcceptingBooking booking;
+    h.bridge.plugInBooking(booking);
 
     QList<int> quitsAtPumps;
     h.operatorPort.onPendingEvents = [&] {

@@ -16,11 +16,16 @@ private slots:
 
 namespace {
 
-// Books every record whose first line says "yes".
+// Answers with the code it is given; books nothing.
 class ScriptedBooking final : public OrderHandler {
 public:
-    bool VerwerkRit(const QStringList &record, QString &) override { return record.value(0) == u"yes"; }
-    void AckNackXML(const QString &, const QString &) override {}
+    using OrderHandler::VerwerkRit;
+    bool VerwerkRit(const QStringList &, QString &, const BeforeStore &) override { return true; }
+    StoredRide finishStored(const QStringList &, const QString &, QString &) override {
+        return StoredRide::NotStored;
+    }
+    QByteArray acknowledgement(const QString &, const QString &code) override { return code.toUtf8(); }
+    QStringList acknowledgementNames(const QString &, const QString &) override { return {}; }
 };
 
 } // namespace
@@ -67,10 +72,10 @@ void TestServiceStatus::tallyStartsAgainEachDay() {
     FakeClock clock(QDateTime(QDate(2026, 12, 13), QTime(23, 59, 58)));
     ScriptedBooking booking;
     OrderTally tally(booking, clock);
-    QString orderId;
-    QVERIFY(tally.VerwerkRit({u"yes"_qs}, orderId));
-    QVERIFY(!tally.VerwerkRit({u"no"_qs}, orderId));
-    QVERIFY(tally.VerwerkRit({u"yes"_qs}, orderId));
+    const QString orderId = u"7"_qs;
+    QCOMPARE(tally.acknowledgement(orderId, u"1"_qs), QByteArray("1"));
+    tally.acknowledgement(orderId, u"2"_qs);
+    tally.acknowledgement(orderId, u"1"_qs);
     QCOMPARE(tally.bookedToday(), 2);
     QCOMPARE(tally.refusedToday(), 1);
 
@@ -78,7 +83,7 @@ void TestServiceStatus::tallyStartsAgainEachDay() {
     clock.advanceMs(3000);
     QCOMPARE(tally.bookedToday(), 0);
     QCOMPARE(tally.refusedToday(), 0);
-    QVERIFY(!tally.VerwerkRit({u"no"_qs}, orderId));
+    tally.acknowledgement(orderId, u"2"_qs);
     QCOMPARE(tally.bookedToday(), 0);
     QCOMPARE(tally.refusedToday(), 1);
 }

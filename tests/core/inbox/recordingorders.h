@@ -7,17 +7,26 @@
 
 #include <functional>
 
-// Stands in for the booking and the acknowledgement: records what the poller hands over.
+// Stands in for the booking and the acknowledgement: records what the poller hands over. Its
+// acknowledgements are files named "Vorta_<code>_<orderId>_<n>.xml", n from 0 to nameCount - 1, holding
+// "<orderId>:<code>".
 class RecordingOrders final : public OrderHandler {
 public:
-    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId) override;
-    void AckNackXML(const QString &orderId, const QString &code) override;
+    using OrderHandler::VerwerkRit;
+    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId,
+                    const BeforeStore &beforeStore) override;
+    StoredRide finishStored(const QStringList &record, const QString &temporaryKey,
+                            QString &huidigeOrderId) override;
+    QByteArray acknowledgement(const QString &orderId, const QString &code) override;
+    QStringList acknowledgementNames(const QString &orderId, const QString &code) override;
 
     QList<QStringList> records;   // each split into its lines
     QStringList acknowledgements; // "orderId:code"
     // The booking's answer and the order id it sets, per record (split into its lines); by default accepted
-    // with the record's number (1, 2, ...).
+    // with the record's number (1, 2, ...), handing the key "K<number>" to beforeStore.
     std::function<bool(const QStringList &record, QString &orderId)> book;
-    // Throws to simulate an acknowledgement that cannot be written.
-    std::function<void(const QString &orderId)> onAcknowledge;
+    // Keys of rides "stored" by earlier bookings, as finishStored finds them.
+    QStringList storedKeys;
+    QStringList finishedKeys; // the keys finishStored found
+    int nameCount = 60;
 };

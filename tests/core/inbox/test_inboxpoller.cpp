@@ -1,7 +1,6 @@
 #include "core/inbox/inboxpoller.h"
 #include "core/log/activitylog.h"
 #include "core/platform/paths.h"
-#include "core/platform/rvxerror.h"
 #include "core/settings/settings.h"
 
 #include "corefixture.h"
@@ -52,7 +51,6 @@ private slots:
     void unfinishedRecordDoesNotSwallowTheNext();
     void listsXmlEntriesWhateverTheirCase();
     void aFolderNamedXmlGivesAnErrorEveryScan();
-    void failedAcknowledgementDropsTheRestOfTheFile();
     void pumpsEventsBeforeEachFileOnly();
     void turningProcessingOffDuringAScanLetsItFinish();
     void failedRotationKeepsTheLogAndStillScans();
@@ -64,7 +62,7 @@ private slots:
     void backupOfTheSameNameKeepsBothFiles();
     void withoutBackupTheFileStaysUntilOneCanBeMade();
     void withoutBackupsTheFileIsDeletedAfterReading();
-    void undeletableFileIsNotBookedAgain();
+    void fileThatCannotBeClaimedStaysUnbooked();
     void fileStillBeingWrittenIsLeftForLater();
     void hungWriterIsNamedOnce();
     void withoutOutboxNothingIsTakenIn();
@@ -252,19 +250,6 @@ void TestInboxPoller::aFolderNamedXmlGivesAnErrorEveryScan() {
     QVERIFY(QFileInfo(inbox(QStringLiteral("map.xml"))).isDir());
 }
 
-void TestInboxPoller::failedAcknowledgementDropsTheRestOfTheFile() {
-    orders_->onAcknowledge = [](const QString &orderId) {
-        if (orderId == QStringLiteral("1"))
-            throw RvxError(QStringLiteral("Kan bestand Vorta_1_1.xml niet aanmaken"));
-    };
-    drop(QStringLiteral("a.xml"), head + record(1) + record(2) + tail);
-    drop(QStringLiteral("b.xml"), head + record(3) + tail);
-    poller_->RVXControllerTimer();
-    QCOMPARE(orders_->records.size(), 2); // the first of a.xml and the one of b.xml
-    QCOMPARE(orders_->records.at(1), lines(3));
-    QCOMPARE(logTexts(), QStringList{QStringLiteral(" - ERR: Kan bestand Vorta_1_1.xml niet aanmaken")});
-}
-
 void TestInboxPoller::pumpsEventsBeforeEachFileOnly() {
     drop(QStringLiteral("a.xml"), head + record(1) + record(2) + tail);
     drop(QStringLiteral("b.xml"), head + record(3) + tail);
@@ -319,8 +304,9 @@ void TestInboxPoller::logRotatesBetweenRecords() {
         QDir(f_->folders.logs()).removeRecursively();
         f_->folder.write(QStringLiteral("program/RVX/LOGS"), "not a folder");
     }
-    orders_->book = [this](const QStringList &record, QString &) {
+    orders_->book = [this](const QStringList &record, QString &orderId) {
         f_->log.append(QStringLiteral(" - order: ") + record.at(1));
+        orderId = QString::number(orders_->records.size());
         return true;
     };
     QByteArray content = head;
@@ -394,7 +380,7 @@ void TestInboxPoller::withoutBackupsTheFileIsDeletedAfterReading() {
     QVERIFY(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/IN")).isEmpty());
 }
 
-void TestInboxPoller::undeletableFileIsNotBookedAgain() {
+void TestInboxPoller::fileThatCannotBeClaimedStaysUnbooked() {
     f_->settings.setFlag(Setting::RVXBackup, false);
     drop(QStringLiteral("a.xml"), head + record(1) + tail);
     {
@@ -403,21 +389,16 @@ void TestInboxPoller::undeletableFileIsNotBookedAgain() {
             QSKIP("chattr +i is not available on this file system");
         poller_->RVXControllerTimer();
         poller_->RVXControllerTimer();
-        poller_->RVXControllerTimer();
-        QCOMPARE(orders_->records.size(), 1);
+        QVERIFY(orders_->records.isEmpty());
         QCOMPARE(f_->log.lines().size(), 1);
-        QVERIFY2(logTexts().first().contains(QStringLiteral("niet verwijderen")),
+        QVERIFY2(logTexts().first().contains(QStringLiteral("niet in behandeling nemen")),
                  qPrintable(logTexts().first()));
     }
-    // Once it can be deleted, the next scan removes it without booking it again.
+    // Once it can be taken, it is booked once.
+    poller_->RVXControllerTimer();
     poller_->RVXControllerTimer();
     QCOMPARE(orders_->records.size(), 1);
-    QVERIFY(!QFile::exists(inbox(QStringLiteral("a.xml"))));
-
-    // A changed file of the same name is a new order.
-    drop(QStringLiteral("a.xml"), head + record(2) + tail);
-    poller_->RVXControllerTimer();
-    QCOMPARE(orders_->records.size(), 2);
+    QVERIFY(QDir(inbox()).isEmpty());
 }
 
 void TestInboxPoller::fileStillBeingWrittenIsLeftForLater() {
@@ -477,7 +458,8 @@ void TestInboxPoller::lastingCauseIsRepeatedHourly_data() {
     QTest::newRow("outbox missing") << QStringLiteral("outbox") << QStringLiteral(" - ERR: Uitgaande map ");
     QTest::newRow("backup cannot be made")
         << QStringLiteral("backup") << QStringLiteral("het bestand blijft in");
-    QTest::newRow("file cannot be deleted") << QStringLiteral("delete") << QStringLiteral("niet verwijderen");
+    QTest::newRow("file cannot be taken in")
+        << QStringLiteral("delete") << QStringLiteral("niet in behandeling nemen");
     QTest::newRow("log cannot be saved") << QStringLiteral("rotation") << QStringLiteral("RVX20261209");
 }
 

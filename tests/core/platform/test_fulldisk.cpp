@@ -83,11 +83,16 @@ private:
 // Books nothing; remembers which records reached it.
 class CountingOrders final : public OrderHandler {
 public:
-    bool VerwerkRit(const QStringList &, QString &) override {
+    using OrderHandler::VerwerkRit;
+    bool VerwerkRit(const QStringList &, QString &, const BeforeStore &) override {
         ++booked;
         return true;
     }
-    void AckNackXML(const QString &, const QString &) override {}
+    StoredRide finishStored(const QStringList &, const QString &, QString &) override {
+        return StoredRide::NotStored;
+    }
+    QByteArray acknowledgement(const QString &, const QString &) override { return {}; }
+    QStringList acknowledgementNames(const QString &, const QString &) override { return {}; }
     int booked = 0;
 };
 

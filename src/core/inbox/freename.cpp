@@ -1,0 +1,94 @@
+#include "core/inbox/freename.h"
+
+#include "core/platform/atomicfile.h"
+#include "core/platform/paths.h"
+#include "core/platform/rvxerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace freename {
+namespace {
+
+bool present(const QByteArray &path) {
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// File systems without hard links (some network shares) refuse link(); there a check and a rename is
+// the best there is.
+bool noHardLinks(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == EMLINK;
+}
+
+[[noreturn]] void fail(const QString &path, int error) {
+    throw RvxError(QStringLiteral("Kan bestand %1 niet schrijven: %2")
+                       .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+}
+
+bool holds(const QString &path, const QByteArray &content) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() != content.size())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == content;
+}
+
+} // namespace
+
+bool publish(const QString &stagedPath, const QString &folder, const QStringList &names) {
+    const QByteArray staged = QFile::encodeName(stagedPath);
+    struct stat st {};
+    if (::lstat(staged.constData(), &st) != 0)
+        return true; // published and cleaned up by an earlier call
+    if (st.st_nlink > 1) {
+        // An earlier call linked it and was stopped before it removed the staged name.
+        ::unlink(staged.constData());
+        return true;
+    }
+    for (const QString &name : names) {
+        const QString targetPath = joinPath(folder, name);
+        const QByteArray target = QFile::encodeName(targetPath);
+        if (::link(staged.constData(), target.constData()) == 0) {
+            ::unlink(staged.constData());
+            return true;
+        }
+        const int error = errno;
+        if (error == EEXIST)
+            continue;
+        if (!noHardLinks(error))
+            fail(targetPath, error);
+        if (present(target))
+            continue;
+        if (::rename(staged.constData(), target.constData()) != 0)
+            fail(targetPath, errno);
+        return true;
+    }
+    return false;
+}
+
+bool copyOnce(const QByteArray &content, const QString &stagedPath, const QString &folder,
+              const QStringList &names) {
+    if (names.isEmpty())
+        return false;
+    // A copy made before an interruption counts; it is looked for only when the first name is taken.
+    if (present(QFile::encodeName(joinPath(folder, names.constFirst())))) {
+        for (const QString &name : names) {
+            if (holds(joinPath(folder, name), content))
+                return true;
+        }
+    }
+    writeFileAtomically(stagedPath, content);
+    if (publish(stagedPath, folder, names))
+        return true;
+    QFile::remove(stagedPath);
+    return false;
+}
+
+} // namespace freename

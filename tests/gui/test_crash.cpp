@@ -1,0 +1,334 @@
+// The real program killed again and again while it books: at each step of a booking (through the
+// RVX_TEST_CRASH_AT seam) and at random moments, restarted after every kill, and at the end every order
+// has exactly one ride, one journal row on that ride and one acknowledgement. Also several bridges, each in
+// its own program folder, on one inbox, outbox and database.
+//
+// The short form runs in CTest. The long form, by hand:
+//   RVX_CRASH_LONG=1 build/tests/gui/test_crash
+// takes 1,000 orders through 50 random kills (and three bridges on one inbox) and prints its figures.
+#include "core/settings/settings.h"
+#include "core/settings/settingsfile.h"
+
+#include "testdatabase.h"
+#include "testfolder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+bool longForm() {
+    return qEnvironmentVariableIntValue("RVX_CRASH_LONG") > 0;
+}
+
+const QStringList seams = {
+    QStringLiteral("before-post"),    QStringLiteral("after-post"), QStringLiteral("after-lookup"),
+    QStringLiteral("after-journal"),  QStringLiteral("after-ack"),  QStringLiteral("after-backup"),
+    QStringLiteral("after-progress"),
+};
+
+QByteArray orderRecord(int id) {
+    const QByteArray n = QByteArray::number(id);
+    return "<order_exchange>\r\n<sender>RVX</sender>\r\n<receiver>DRAVEL01</receiver>\r\n<orderId>" + n +
+           "</orderId>\r\n<transport_order>\r\n<orderId>" + n +
+           "</orderId>\r\n<order_line_number>1</order_line_number>\r\n<PassengerName>Reiziger " + n +
+           "</PassengerName>\r\n<TariffDistance>12400</TariffDistance>\r\n<order_status>\r\n<code>normal</"
+           "code>"
+           "\r\n</order_status>\r\n</"
+           "transport_order>\r\n<pickup_task>\r\n<preferred_instant>2026-12-14T09:30:00"
+           "</preferred_instant>\r\n<street_name>Stationsplein</street_name>\r\n<zipcode>3511CE</zipcode>\r\n"
+           "<city>Utrecht</city>\r\n</pickup_task>\r\n<delivery_task>\r\n<street_name>Heidelberglaan</"
+           "street_name>"
+           "\r\n<zipcode>3584CX</zipcode>\r\n<city>Utrecht</city>\r\n</delivery_task>\r\n</"
+           "order_exchange>\r\n";
+}
+
+// Files of one to five orders each, so that kills fall inside files as well as between them.
+QList<int> dropOrders(const QString &inbox, int orders) {
+    QList<int> ids;
+    int id = 7000000;
+    int file = 0;
+    while (ids.size() < orders) {
+        const int size = qMin(1 + file % 5, orders - int(ids.size()));
+        QByteArray content =
+            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<exchanges version=\"3.0\">\r\n";
+        for (int i = 0; i < size; ++i) {
+            content += orderRecord(++id);
+            ids.append(id);
+        }
+        content += "</exchanges>\r\n";
+        QFile out(QStringLiteral("%1/order%2.xml").arg(inbox).arg(file++, 5, 10, QLatin1Char('0')));
+        if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size())
+            qFatal("cannot write an order file");
+    }
+    return ids;
+}
+
+// One program folder: the executable copied in, and DravelRVX.xml written by the program's own settings
+// file with processing on.
+class ProgramFolder {
+public:
+    ProgramFolder(const QString &folder, const Settings &settings)
+        : folder_(folder) {
+        QDir().mkpath(folder);
+        program_ = folder + QStringLiteral("/DravelRVX");
+        if (!QFile::copy(QStringLiteral(RVX_PROGRAM), program_))
+            qFatal("cannot copy the program");
+        SettingsFile file(folder + QStringLiteral("/DravelRVX.xml"));
+        file.LoadSettingsFile();
+        Settings defaults;
+        WindowPlacement placement;
+        file.RestoreSettings(defaults, placement);
+        file.SaveSettings(settings, placement);
+        file.FlushSettingsFile();
+    }
+
+    // Starts the bridge; `crashAt` ("after-post:3") arms the crash seam.
+    void start(QProcess &process, const QString &crashAt = QString()) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("RVX_TEST_SCAN_INTERVAL_MS"), QStringLiteral("50"));
+        environment.remove(QStringLiteral("RVX_TEST_CRASH_AT"));
+        if (!crashAt.isEmpty())
+            environment.insert(QStringLiteral("RVX_TEST_CRASH_AT"), crashAt);
+        process.setProcessEnvironment(environment);
+        process.setProgram(program_);
+        process.setWorkingDirectory(folder_);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+        if (!process.waitForStarted())
+            qFatal("the bridge did not start");
+    }
+
+    bool holdsClaims() const {
+        return !QDir(folder_ + QStringLiteral("/RVX/VOORTGANG"))
+                    .entryList({QStringLiteral("*.json")}, QDir::Files)
+                    .isEmpty();
+    }
+    const QString &path() const { return folder_; }
+
+private:
+    QString folder_;
+    QString program_;
+};
+
+class Scenario {
+public:
+    Scenario(const TestFolder &folder, TestDatabase::Kind kind, bool backups, int bridges)
+        : inbox_(folder.mkdir(QStringLiteral("inbox")))
+        , outbox_(folder.mkdir(QStringLiteral("outbox"))) {
+        settings_.setFlag(Setting::RVX_Controle, true);
+        settings_.setFlag(Setting::RVXBackup, backups);
+        settings_.setText(Setting::xRVXInkomend, inbox_);
+        settings_.setText(Setting::xRVXUitgaand, outbox_);
+        settings_.setText(Setting::RVX_Vervoerder, QStringLiteral("DRAVEL01"));
+        database_ = std::make_unique<TestDatabase>(kind, folder.path(), settings_);
+        for (int i = 0; i < bridges; ++i)
+            programs_.append(
+                std::make_shared<ProgramFolder>(folder.path(QStringLiteral("bridge%1").arg(i)), settings_));
+    }
+
+    QString problem() const { return database_->problem(); }
+    const QString &inbox() const { return inbox_; }
+    ProgramFolder &program(int i) { return *programs_[i]; }
+    TestDatabase &database() { return *database_; }
+
+    // Nothing left in the inbox and no bridge holding a claim.
+    bool idle() const {
+        if (!QDir(inbox_).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            return false;
+        for (const auto &program : programs_) {
+            if (program->holdsClaims())
+                return false;
+        }
+        return true;
+    }
+
+    // Runs the first bridge until the seam kills it, or until it has nothing left to do.
+    bool runUntilSeam(const QString &crashAt) {
+        QProcess bridge;
+        program(0).start(bridge, crashAt);
+        QElapsedTimer idleFor;
+        while (!bridge.waitForFinished(50)) {
+            if (!idle())
+                idleFor.invalidate();
+            else if (!idleFor.isValid())
+                idleFor.start();
+            else if (idleFor.elapsed() > 1000) {
+                bridge.kill();
+                bridge.waitForFinished();
+                return false;
+            }
+        }
+        return bridge.exitStatus() == QProcess::CrashExit;
+    }
+
+    void killAfter(int ms) {
+        QProcess bridge;
+        program(0).start(bridge);
+        QTest::qWait(ms);
+        bridge.kill();
+        bridge.waitForFinished();
+    }
+
+    // Runs every bridge at once until all work is done; false when that takes too long.
+    bool finish(int bridges, int timeoutMs) {
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (int i = 0; i < bridges; ++i) {
+            running.push_back(std::make_unique<QProcess>());
+            program(i).start(*running.back());
+        }
+        QElapsedTimer timer;
+        timer.start();
+        while (!idle() && timer.elapsed() < timeoutMs)
+            QTest::qWait(100);
+        const bool done = idle();
+        for (auto &bridge : running) {
+            bridge->terminate();
+            if (!bridge->waitForFinished(20000))
+                bridge->kill();
+        }
+        return done;
+    }
+
+    // Every order: one ride, one journal row on that very ride, one acknowledgement "1" in the outbox
+    // (and one backup copy when backups are on).
+    void verifyEveryOrderOnce(const QList<int> &ids, bool backups) {
+        const qlonglong n = ids.size();
+        QCOMPARE(database_->scalar(QStringLiteral("select count(*) from planning")).toLongLong(), n);
+        QCOMPARE(
+            database_->scalar(QStringLiteral("select count(distinct pla_extern) from planning")).toLongLong(),
+            n);
+        QCOMPARE(database_->scalar(QStringLiteral("select count(*) from TRANSACTIES")).toLongLong(), n);
+        QCOMPARE(database_
+                     ->scalar(QStringLiteral(
+                         "select count(*) from TRANSACTIES t join planning p on "
+                         "p.pla_id = t.tra_rit and cast(p.pla_extern as varchar(20)) = t.tra_opmerking"))
+                     .toLongLong(),
+                 n);
+        QCOMPARE(answeredIds(outbox_), ids);
+        if (backups)
+            QCOMPARE(answeredIds(program(0).path() + QStringLiteral("/RVX/BACKUPS/UIT"), true), ids);
+        QCOMPARE(QDir(inbox_).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+private:
+    // The order ids answered "1" in the folder, sorted; with `everyBridge`, in all bridges' folders.
+    QList<int> answeredIds(const QString &folder, bool everyBridge = false) {
+        QStringList folders{folder};
+        if (everyBridge) {
+            folders.clear();
+            for (const auto &program : programs_)
+                folders.append(program->path() + QStringLiteral("/RVX/BACKUPS/UIT"));
+        }
+        static const QRegularExpression answer(QStringLiteral("<orderId>(\\d+)</orderId>\r\n.*"
+                                                              "<TaskEventKindCode>1</TaskEventKindCode>"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+        QList<int> ids;
+        for (const QString &f : folders) {
+            for (const QString &name :
+                 QDir(f).entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden)) {
+                QFile file(f + u'/' + name);
+                if (!file.open(QIODevice::ReadOnly))
+                    return {};
+                const auto match = answer.match(QString::fromLatin1(file.readAll()));
+                ids.append(match.hasMatch() ? match.captured(1).toInt() : -1);
+            }
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    QString inbox_;
+    QString outbox_;
+    Settings settings_;
+    std::unique_ptr<TestDatabase> database_;
+    QList<std::shared_ptr<ProgramFolder>> programs_;
+};
+
+void addRows() {
+    QTest::addColumn<TestDatabase::Kind>("kind");
+    QTest::addColumn<bool>("backups");
+    for (const bool backups : {true, false}) {
+        QTest::addRow("SQLite, backups %s", backups ? "on" : "off") << TestDatabase::Kind::Sqlite << backups;
+        QTest::addRow("PostgreSQL, backups %s", backups ? "on" : "off")
+            << TestDatabase::Kind::Postgres << backups;
+    }
+}
+
+} // namespace
+
+class TestCrash : public QObject {
+    Q_OBJECT
+
+private slots:
+    void killedAtEveryStepAndAtRandom_data() { addRows(); }
+    void killedAtEveryStepAndAtRandom();
+    void bridgesSharingAnInbox_data() { addRows(); }
+    void bridgesSharingAnInbox();
+};
+
+void TestCrash::killedAtEveryStepAndAtRandom() {
+    QFETCH(TestDatabase::Kind, kind);
+    QFETCH(bool, backups);
+    if (kind == TestDatabase::Kind::Postgres && !TestDatabase::postgresMissingReason().isEmpty())
+        QSKIP(qPrintable(TestDatabase::postgresMissingReason()));
+    TestFolder folder;
+    Scenario scenario(folder, kind, backups, 1);
+    QVERIFY2(scenario.problem().isEmpty(), qPrintable(scenario.problem()));
+    const int orders = longForm() ? 1000 : 40;
+    const int randomKills = longForm() ? 50 : 4;
+    const QList<int> ids = dropOrders(scenario.inbox(), orders);
+
+    QStringList missed;
+    for (const QString &seam : seams) {
+        if (seam == QStringLiteral("after-backup") && !backups)
+            continue;
+        if (!scenario.runUntilSeam(seam + QStringLiteral(":2")))
+            missed.append(seam);
+    }
+    // Every step a booking passes through was reached, with work left after it.
+    QCOMPARE(missed, QStringList());
+
+    int kills = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (; kills < randomKills && !scenario.idle(); ++kills)
+        scenario.killAfter(QRandomGenerator::global()->bounded(200, longForm() ? 900 : 700));
+    QVERIFY(scenario.finish(1, longForm() ? 600000 : 30000));
+    if (longForm())
+        qInfo("%d orders, %lld seam kills, %d random kills, %lld ms", orders,
+              qlonglong(seams.size() - (backups ? 0 : 1)), kills, timer.elapsed());
+    scenario.verifyEveryOrderOnce(ids, backups);
+}
+
+void TestCrash::bridgesSharingAnInbox() {
+    QFETCH(TestDatabase::Kind, kind);
+    QFETCH(bool, backups);
+    if (kind == TestDatabase::Kind::Postgres && !TestDatabase::postgresMissingReason().isEmpty())
+        QSKIP(qPrintable(TestDatabase::postgresMissingReason()));
+    if (!backups && !longForm())
+        QSKIP("the short form shares an inbox with backups on only");
+    TestFolder folder;
+    const int bridges = longForm() ? 3 : 2;
+    Scenario scenario(folder, kind, backups, bridges);
+    QVERIFY2(scenario.problem().isEmpty(), qPrintable(scenario.problem()));
+    const QList<int> ids = dropOrders(scenario.inbox(), longForm() ? 1000 : 60);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(scenario.finish(bridges, longForm() ? 600000 : 30000));
+    if (longForm())
+        qInfo("%d bridges, %lld orders, %lld ms", bridges, qlonglong(ids.size()), timer.elapsed());
+    scenario.verifyEveryOrderOnce(ids, backups);
+}
+
+QTEST_GUILESS_MAIN(TestCrash)
+#include "test_crash.moc"
