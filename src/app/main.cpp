@@ -39,6 +39,21 @@ void refuseToStart(const QString &message) {
         QMessageBox::critical(nullptr, QApplication::applicationName(), message);
 }
 
+// Makes the working folder and takes its lock: one bridge per folder. False, once `refuse` has said why,
+// when this bridge may not start there.
+bool takeWorkingFolder(const QString &folder, SingleInstanceLock &instance,
+                       void (*refuse)(const QString &message)) {
+    if (const QString unusable = makeWorkingFolder(folder); !unusable.isEmpty()) {
+        refuse(unusable);
+        return false;
+    }
+    if (!instance.acquire()) {
+        refuse(instance.refusal());
+        return false;
+    }
+    return true;
+}
+
 QStringList commandLine(int argc, char *argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -59,15 +74,9 @@ int runHeadless(int argc, char *argv[], const LaunchOptions &options) {
     TerminationSignals termination;
 
     const QString folder = workingFolder(options, QCoreApplication::applicationDirPath());
-    if (const QString unusable = makeWorkingFolder(folder); !unusable.isEmpty()) {
-        printError(unusable);
-        return 1;
-    }
     SingleInstanceLock instance{ProgramFolders(folder)};
-    if (!instance.acquire()) {
-        printError(instance.refusal());
+    if (!takeWorkingFolder(folder, instance, printError))
         return 1;
-    }
 
     SystemClock clock;
     ConsoleOperator console;
@@ -141,15 +150,9 @@ int main(int argc, char *argv[]) {
     TerminationSignals termination;
 
     const QString programFolder = workingFolder(options, QCoreApplication::applicationDirPath());
-    if (const QString unusable = makeWorkingFolder(programFolder); !unusable.isEmpty()) {
-        refuseToStart(unusable);
-        return 1;
-    }
     SingleInstanceLock instance{ProgramFolders(programFolder)};
-    if (!instance.acquire()) {
-        refuseToStart(instance.refusal());
+    if (!takeWorkingFolder(programFolder, instance, refuseToStart))
         return 1;
-    }
 
     SystemClock clock;
     OperatorDialogs dialogs;
