@@ -5,7 +5,7 @@
 //
 // The short form runs in CTest. The long form, by hand:
 //   RVX_CRASH_LONG=1 build/tests/gui/test_crash
-// takes 2,000 orders through 50 random kills (and 1,000 orders through three bridges on one inbox) and
+// takes 4,000 orders through 50 random kills (and 1,000 orders through three bridges on one inbox) and
 // prints its figures.
 #include "core/settings/settings.h"
 #include "core/settings/settingsfile.h"
@@ -285,7 +285,7 @@ void TestCrash::killedAtEveryStepAndAtRandom() {
     TestFolder folder;
     Scenario scenario(folder, kind, backups, 1);
     QVERIFY2(scenario.problem().isEmpty(), qPrintable(scenario.problem()));
-    const int orders = longForm() ? 2000 : 40;
+    const int orders = longForm() ? 4000 : 40;
     const int randomKills = longForm() ? 50 : 4;
     const QList<int> ids = dropOrders(scenario.inbox(), orders);
 
