@@ -5,7 +5,8 @@
 //
 // The short form runs in CTest. The long form, by hand:
 //   RVX_CRASH_LONG=1 build/tests/gui/test_crash
-// takes 1,000 orders through 50 random kills (and three bridges on one inbox) and prints its figures.
+// takes 4,000 orders through 50 random kills (and 1,000 orders through three bridges on one inbox) and
+// prints its figures.
 #include "core/settings/settings.h"
 #include "core/settings/settingsfile.h"
 
@@ -284,7 +285,7 @@ void TestCrash::killedAtEveryStepAndAtRandom() {
     TestFolder folder;
     Scenario scenario(folder, kind, backups, 1);
     QVERIFY2(scenario.problem().isEmpty(), qPrintable(scenario.problem()));
-    const int orders = longForm() ? 1000 : 40;
+    const int orders = longForm() ? 4000 : 40;
     const int randomKills = longForm() ? 50 : 4;
     const QList<int> ids = dropOrders(scenario.inbox(), orders);
 
@@ -302,7 +303,7 @@ void TestCrash::killedAtEveryStepAndAtRandom() {
     QElapsedTimer timer;
     timer.start();
     for (; kills < randomKills && !scenario.idle(); ++kills)
-        scenario.killAfter(QRandomGenerator::global()->bounded(200, longForm() ? 900 : 700));
+        scenario.killAfter(QRandomGenerator::global()->bounded(150, longForm() ? 600 : 700));
     QVERIFY(scenario.finish(1, longForm() ? 600000 : 30000));
     if (longForm())
         qInfo("%d orders, %lld seam kills, %d random kills, %lld ms", orders,

@@ -89,17 +89,19 @@ bool RideBooking::book(const QStringList &record, const QString &orderIdentifier
 // Finds the stored row again by its temporary key and writes its journal row.
 void RideBooking::store(const QString &temporaryKey, const QString &orderIdentifier,
                         const QString &huidigeOrderId) {
-    const int rows = findByKey(temporaryKey, huidigeOrderId);
+    const int rows = findByKey(temporaryKey, huidigeOrderId, Owner::JustStored);
     if (rows == 1) {
         journal_.LogTransactie(0, database_.ADOZoekLaatste.integer(u"pla_id"), 0, 0, 91, orderIdentifier);
         crashPoint(QLatin1StringView("after-journal"));
     }
 }
 
-// The rows stored under the key. Keys are drawn at random, so another bridge's ride may carry the same
-// one: then only the row of this very order counts, and when that does not single it out, none does, so
-// that no journal row is ever attached to a ride that is not ours.
-int RideBooking::findByKey(const QString &temporaryKey, const QString &huidigeOrderId) {
+// The rows stored under the key. Keys are drawn at random, so another bridge's ride, or one of an earlier
+// run, may carry the same one: where that matters only the row of this very order counts, and when that
+// does not single it out, none does, so that no journal row is ever attached to a ride that is not ours.
+// Right after the post, a single row is the one just stored; a resumed booking cannot know that, so it
+// always asks for its own order's row.
+int RideBooking::findByKey(const QString &temporaryKey, const QString &huidigeOrderId, Owner owner) {
     LookupQuery &lookup = database_.ADOZoekLaatste;
     lookup.close();
     lookup.setSql(QStringLiteral("select pla_id from planning where pla_temp=?"));
@@ -108,10 +110,11 @@ int RideBooking::findByKey(const QString &temporaryKey, const QString &huidigeOr
     int rows = lookup.recordCount();
     bool numeric = false;
     const qlonglong orderId = huidigeOrderId.toLongLong(&numeric);
-    if (rows > 1 && numeric) {
+    if (numeric && (rows > 1 || (rows == 1 && owner == Owner::MustBeThisOrder))) {
         lookup.setSql(QStringLiteral("select pla_id from planning where pla_temp=? and pla_extern=?"));
         lookup.open({temporaryKey, orderId});
-        rows = lookup.recordCount() == 1 ? 1 : rows;
+        const int own = lookup.recordCount();
+        rows = own == 1 || owner == Owner::MustBeThisOrder ? own : rows;
     }
     if (rows > 1)
         log_.append(QStringLiteral(" - ERR: %1 ritten dragen de tijdelijke sleutel %2; er wordt geen "
@@ -133,7 +136,7 @@ bool RideBooking::journalRowExists(qint32 rideId) {
 OrderHandler::StoredRide RideBooking::finishStored(const QStringList &record, const QString &temporaryKey,
                                                    QString &huidigeOrderId) {
     const QString orderId = TagValue(OrderBlocks::cutFrom(textOf(record)).transport, u"orderId");
-    const int rows = findByKey(temporaryKey, orderId);
+    const int rows = findByKey(temporaryKey, orderId, Owner::MustBeThisOrder);
     if (rows == 0)
         return StoredRide::NotStored;
     huidigeOrderId = orderId;

@@ -36,8 +36,9 @@ private:
     bool book(const QStringList &record, const QString &orderIdentifier, QString &huidigeOrderId,
               const BeforeStore &beforeStore);
     void store(const QString &temporaryKey, const QString &orderIdentifier, const QString &huidigeOrderId);
+    enum class Owner { JustStored, MustBeThisOrder };
     // The rows stored under the key that may be this order's; the first one's pla_id is in ADOZoekLaatste.
-    int findByKey(const QString &temporaryKey, const QString &huidigeOrderId);
+    int findByKey(const QString &temporaryKey, const QString &huidigeOrderId, Owner owner);
     bool journalRowExists(qint32 rideId);
 
     Settings &settings_;

@@ -396,8 +396,17 @@ void TestRideBooking::sharedKeyNeverTakesAnotherOrdersRide() {
              5002);
     QCOMPARE(count("TRANSACTIES"), 1);
 
-    // When the order does not single one out, no ride gets the journal row.
+    // Resumed, an order whose ride was never stored does not take the other order's ride for its own.
     QVERIFY(bridge_->database.exec(QStringLiteral("delete from TRANSACTIES")));
+    QVERIFY(bridge_->database.exec(QStringLiteral("delete from planning where pla_extern = 5002")));
+    QCOMPARE(bridge_->booking.rides.finishStored(ours, QStringLiteral("P1"), orderId),
+             OrderHandler::StoredRide::NotStored);
+    QCOMPARE(count("TRANSACTIES"), 0);
+    bridge_->receive(file);
+    QVERIFY(bridge_->database.exec(QStringLiteral("update planning set pla_temp = 'P1'")));
+    QVERIFY(bridge_->database.exec(QStringLiteral("delete from TRANSACTIES")));
+
+    // When the order does not single one out, no ride gets the journal row.
     QVERIFY(bridge_->database.exec(QStringLiteral("update planning set pla_extern = 5002")));
     QCOMPARE(bridge_->booking.rides.finishStored(ours, QStringLiteral("P1"), orderId),
              OrderHandler::StoredRide::Ambiguous);
