@@ -304,19 +304,22 @@ void TestInboxPoller::logRotatesBetweenRecords() {
         QDir(f_->folders.logs()).removeRecursively();
         f_->folder.write(QStringLiteral("program/RVX/LOGS"), "not a folder");
     }
+    // Ten lines a booking, so that few orders (each costs its synced progress and answer files) fill the log.
     orders_->book = [this](const QStringList &record, QString &orderId) {
+        for (int line = 1; line < 10; ++line)
+            f_->log.append(QStringLiteral(" - detail ") + QString::number(line));
         f_->log.append(QStringLiteral(" - order: ") + record.at(1));
         orderId = QString::number(orders_->records.size());
         return true;
     };
     QByteArray content = head;
-    for (int id = 1; id <= 1500; ++id)
+    for (int id = 1; id <= 150; ++id)
         content += record(id);
     drop(QStringLiteral("a.xml"), content + tail);
     poller_->RVXControllerTimer();
 
-    QCOMPARE(orders_->records.size(), 1500);
-    QVERIFY(f_->log.lines().last().endsWith(QStringLiteral("<orderId>1500</orderId>")));
+    QCOMPARE(orders_->records.size(), 150);
+    QVERIFY(f_->log.lines().last().endsWith(QStringLiteral("<orderId>150</orderId>")));
     if (!logsWritable) {
         // Handed to the failure handler; what the log keeps besides is that handler's business.
         QVERIFY(!f_->log.lines().filter(QStringLiteral("Kan bestand ")).isEmpty());
