@@ -5,7 +5,11 @@
 
 bool isPassingFault(const QSqlError &error) {
     const QString code = error.nativeErrorCode();
-    if (code == QLatin1StringView("5") || code == QLatin1StringView("6")) // SQLITE_BUSY, SQLITE_LOCKED
+    // SQLite's codes are short numbers, an SQLSTATE has five characters. The low byte of an extended
+    // code (SQLITE_BUSY_SNAPSHOT, SQLITE_LOCKED_SHAREDCACHE) is its primary code.
+    bool numeric = false;
+    const int sqliteCode = code.size() < 5 ? code.toInt(&numeric) : 0;
+    if (numeric && ((sqliteCode & 0xff) == 5 || (sqliteCode & 0xff) == 6)) // SQLITE_BUSY, SQLITE_LOCKED
         return true;
     // An ODBC driver may report several SQLSTATEs at once.
     for (const QString &state : code.split(u';', Qt::SkipEmptyParts)) {

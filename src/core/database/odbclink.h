@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 class QSqlDatabase;
@@ -13,5 +14,9 @@ QStringList installedDrivers();
 // Whether the driver knows that the link of an open ODBC connection is gone (the server restarted, the
 // network dropped). False for other databases and when the driver cannot tell.
 bool connectionDead(const QSqlDatabase &database);
+
+// The name the server of an open ODBC connection gives itself ("PostgreSQL", "Microsoft SQL Server");
+// empty for other databases and when the driver does not say.
+QString serverProductName(const QSqlDatabase &database);
 
 } // namespace odbclink
