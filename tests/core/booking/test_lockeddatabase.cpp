@@ -89,9 +89,8 @@ void TestLockedDatabase::scan(int maxScans, const std::function<bool()> &done) {
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setInterval(50);
-    connect(&ticker, &QTimer::timeout, &loop, [&] {
-        longestGapMs_ = std::max(longestGapMs_, sinceTick.restart());
-    });
+    connect(&ticker, &QTimer::timeout, &loop,
+            [&] { longestGapMs_ = std::max(longestGapMs_, sinceTick.restart()); });
     int scans = 0;
     QTimer scanner;
     scanner.setInterval(100);
@@ -112,7 +111,7 @@ void TestLockedDatabase::ordersWaitForTheLockAndAreBookedOnce() {
         bridge_->folder.write(QStringLiteral("in/order-%1.xml").arg(orderId), order(orderId));
     QVERIFY(bridge_->database.holdWriteLock());
 
-    scan(12); // a minute on the bridge's clock
+    scan(12);                          // a minute on the bridge's clock
     QCOMPARE(outbox(), QStringList()); // none refused, none accepted
     QCOMPARE(count("planning"), 0);
     // Each waits in its claimed file.
@@ -132,6 +131,8 @@ void TestLockedDatabase::ordersWaitForTheLockAndAreBookedOnce() {
                                       QStringLiteral("4"), QStringLiteral("5")}));
     QCOMPARE(count("planning"), 5);
     QCOMPARE(count("TRANSACTIES"), 5);
+    // Each order is named once in the log, however often it was tried.
+    QCOMPARE(bridge_->logTexts().filter(QStringLiteral(" - order: ")).size(), 5);
 
     // The 50 ms timer was never held up much longer than one lock wait of the database.
     QVERIFY2(longestGapMs_ < 500, qPrintable(QStringLiteral("window held for %1 ms").arg(longestGapMs_)));

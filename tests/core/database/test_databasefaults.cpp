@@ -6,6 +6,7 @@
 #include "core/platform/rvxerror.h"
 #include "testdatabase.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <memory>
@@ -81,15 +82,20 @@ void TestDatabaseFaults::faultsThatPassAndFaultsThatRefuse() {
     QCOMPARE(fixture_->database.scalar(QStringLiteral("select count(*) from planning")).toInt(), 0);
 }
 
-// The pause after a lock spares the window, but must not keep the booking out once the lock is gone.
+// The one event loop waits as long as a statement waits for a lock: briefly, and after one wait not
+// again for the next statements. Once the lock is gone, the booking goes in.
 void TestDatabaseFaults::lockedDatabaseIsTriedAgainOnceReleased() {
     AdoConnection &ado = fixture_->connection;
     const QString insert = QStringLiteral("insert into planning (pla_temp) values ('P1')");
+    RVX_TRY(ado.execute(QStringLiteral("select count(*) from planning"), {}, AdoConnection::Access::Read));
     QVERIFY(fixture_->database.holdWriteLock());
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    QElapsedTimer held;
+    held.start();
+    for (int attempt = 0; attempt < 3; ++attempt) {
         const QString message = thrownMessage([&] { ado.execute(insert, {}, AdoConnection::Access::Write); });
         QVERIFY2(message != QStringLiteral("(no error)"), "a locked database took the ride");
     }
+    QVERIFY2(held.elapsed() < 500, qPrintable(QStringLiteral("held for %1 ms").arg(held.elapsed())));
     QVERIFY(fixture_->database.releaseWriteLock());
 
     QDeadlineTimer deadline(10000);
