@@ -119,11 +119,14 @@ QSqlQuery AdoConnection::execute(const QString &sql, const QVariantList &values,
     for (int attempt = 1;; ++attempt) {
         open();
         QSqlError error;
+        bool passing = false;
         {
             QSqlQuery query(database_);
             if (tryExecute(query, sql, values))
                 return query;
             error = query.lastError();
+            passing = plan_.kind == BackendKind::Sqlite ? isPassingSqliteFault(error)
+                                                        : isPassingSqlState(odbclink::sqlStates(query));
         } // the query must be gone before the connection it runs on is closed
         const bool linkLost = odbclink::connectionDead(database_);
         if (linkLost)
@@ -132,7 +135,7 @@ QSqlQuery AdoConnection::execute(const QString &sql, const QVariantList &values,
             continue; // a read is safe to send once more over a new connection
         if (linkLost)
             throw PassingDatabaseFault(messageOf(error));
-        if (isPassingFault(error)) {
+        if (passing) {
             lockedAt_ = std::chrono::steady_clock::now();
             lockedMessage_ = messageOf(error);
             throw PassingDatabaseFault(lockedMessage_);

@@ -2,6 +2,8 @@
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlResult>
 #include <QVariant>
 
 #include <sql.h>
@@ -49,6 +51,26 @@ bool connectionDead(const QSqlDatabase &database) {
     SQLUINTEGER dead = SQL_CD_FALSE;
     const SQLRETURN result = SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
     return SQL_SUCCEEDED(result) && dead == SQL_CD_TRUE;
+}
+
+QStringList sqlStates(const QSqlQuery &query) {
+    QStringList states;
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (query.driver() == nullptr ||
+        query.driver()->handle().metaType() != QMetaType::fromType<SQLHANDLE>() ||
+        handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return states;
+    const SQLHANDLE statement = *static_cast<const SQLHANDLE *>(handle.data());
+    if (statement == SQL_NULL_HANDLE)
+        return states;
+    SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
+    SQLINTEGER nativeCode = 0;
+    SQLSMALLINT textLength = 0;
+    for (SQLSMALLINT record = 1; SQL_SUCCEEDED(
+             SQLGetDiagRec(SQL_HANDLE_STMT, statement, record, state, &nativeCode, nullptr, 0, &textLength));
+         ++record)
+        states.append(QString::fromLatin1(reinterpret_cast<const char *>(state)));
+    return states;
 }
 
 QString serverProductName(const QSqlDatabase &database) {

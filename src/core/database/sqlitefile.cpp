@@ -67,7 +67,7 @@ void applyDurability(QSqlDatabase &database) {
         if (query.exec(pragma))
             continue;
         // Another program's lock on the file passes; the booking waits for it like for any statement.
-        if (isPassingFault(query.lastError()))
+        if (isPassingSqliteFault(query.lastError()))
             throw PassingDatabaseFault(query.lastError().text());
         throw RvxError(query.lastError().text());
     }
