@@ -18,6 +18,7 @@ namespace booking {
 namespace {
 
 const QString operationAborted = QStringLiteral("Operation aborted");
+constexpr qsizetype maxWaitingRecords = 10000;
 
 } // namespace
 
@@ -38,17 +39,21 @@ RideBooking::RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase 
 
 bool RideBooking::VerwerkRit(const QStringList &record, QString &huidigeOrderId,
                              const BeforeStore &beforeStore) {
+    const size_t recordHash = qHash(record);
     try {
         const QString orderIdentifier = TagValue(record, u"orderId");
         // A record that waited for the database is announced once, not at every try.
-        if (record != waitingRecord_)
+        if (!waitingRecords_.remove(recordHash))
             log_.append(QLatin1StringView(" - order: ") + orderIdentifier);
-        waitingRecord_.clear();
         return book(record, orderIdentifier, huidigeOrderId, beforeStore);
     } catch (const RecordWaits &) {
         throw;
     } catch (const PassingDatabaseFault &e) {
-        waitingRecord_ = record;
+        // A record refused after waiting too long never comes back to be removed: start afresh now and
+        // then rather than grow without end (at worst a waiting order is announced once more).
+        if (waitingRecords_.size() >= maxWaitingRecords)
+            waitingRecords_.clear();
+        waitingRecords_.insert(recordHash);
         throw RecordWaits(e.message() + QLatin1StringView("; de order wordt later opnieuw geprobeerd"));
     } catch (const std::exception &e) {
         log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));

@@ -4,6 +4,8 @@
 #include "core/database/lookupquery.h"
 #include "core/inbox/orderhandler.h"
 
+#include <QSet>
+
 class ActivityLog;
 class Clock;
 class Settings;
@@ -48,7 +50,9 @@ private:
     TemporaryKeys &keys_;
     TransactionJournal journal_;
     LookupQuery journalCheck_;
-    QStringList waitingRecord_; // the record that last waited for the database
+    // The records waiting for the database, by a hash of their text: while it is locked, each waiting
+    // file's record comes back at every scan, and is announced only the first time.
+    QSet<size_t> waitingRecords_;
 };
 
 } // namespace booking

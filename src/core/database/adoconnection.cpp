@@ -14,6 +14,14 @@
 
 namespace {
 
+// How long a statement may wait for another session's lock on a server database. A lock held by another
+// program only makes the record wait for the next scan, and the window waits as long as the statement.
+constexpr QLatin1StringView postgresLockTimeout("SET lock_timeout = '250ms'");
+
+// After a statement met a lock, the next ones fail at once for this long instead of each waiting its own
+// time-out: a scan over many waiting files would otherwise hold the window for one time-out per file.
+constexpr std::chrono::milliseconds lockedPause{1000};
+
 QString uniqueConnectionName() {
     static std::atomic<int> counter{0};
     return QStringLiteral("rvx-ado-%1").arg(++counter);
@@ -64,15 +72,25 @@ void AdoConnection::open() {
         close();
         throw PassingDatabaseFault(message);
     }
-    if (plan_.kind == BackendKind::Sqlite) {
-        try {
-            sqlitefile::applyDurability(database_);
-        } catch (...) {
-            close();
-            throw;
-        }
-        openedFile_ = sqlitefile::identityOf(plan_.databaseName);
+    try {
+        prepareSession();
+    } catch (...) {
+        close();
+        throw;
     }
+}
+
+void AdoConnection::prepareSession() {
+    if (plan_.kind == BackendKind::Sqlite) {
+        sqlitefile::applyDurability(database_);
+        openedFile_ = sqlitefile::identityOf(plan_.databaseName);
+        return;
+    }
+    if (odbclink::serverProductName(database_) != QLatin1StringView("PostgreSQL"))
+        return;
+    // A server too old to know the setting works as it always did: its lock waits are not bounded.
+    QSqlQuery query(database_);
+    query.exec(postgresLockTimeout);
 }
 
 // Asked before every statement: one stat() of the path, which costs nothing beside the statement.
@@ -95,22 +113,33 @@ void AdoConnection::close() {
 }
 
 QSqlQuery AdoConnection::execute(const QString &sql, const QVariantList &values, Access access) {
+    if (lockedAt_ && std::chrono::steady_clock::now() - *lockedAt_ < lockedPause)
+        throw PassingDatabaseFault(lockedMessage_);
+    lockedAt_.reset();
     for (int attempt = 1;; ++attempt) {
         open();
         QSqlError error;
+        bool passing = false;
         {
             QSqlQuery query(database_);
             if (tryExecute(query, sql, values))
                 return query;
             error = query.lastError();
+            passing = plan_.kind == BackendKind::Sqlite ? isPassingSqliteFault(error)
+                                                        : isPassingSqlState(odbclink::sqlStates(query));
         } // the query must be gone before the connection it runs on is closed
         const bool linkLost = odbclink::connectionDead(database_);
         if (linkLost)
             close();
         if (linkLost && access == Access::Read && attempt == 1)
             continue; // a read is safe to send once more over a new connection
-        if (linkLost || isPassingFault(error))
+        if (linkLost)
             throw PassingDatabaseFault(messageOf(error));
+        if (passing) {
+            lockedAt_ = std::chrono::steady_clock::now();
+            lockedMessage_ = messageOf(error);
+            throw PassingDatabaseFault(lockedMessage_);
+        }
         throw RvxError(messageOf(error));
     }
 }

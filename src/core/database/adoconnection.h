@@ -8,6 +8,9 @@
 #include <QString>
 #include <QVariantList>
 
+#include <chrono>
+#include <optional>
+
 class ProgramFolders;
 class QSqlError;
 class Settings;
@@ -42,13 +45,17 @@ public:
     // Runs one statement, with its values bound to the "?" markers in order, and commits it. Connects
     // first when needed. When the statement fails because the link to the server is gone, the connection
     // is closed so that the next operation connects anew, and a read is tried once more on the fresh
-    // connection. Throws RvxError with the database's message. The query stands before its first row.
+    // connection. Throws RvxError with the database's message, PassingDatabaseFault when the database is
+    // busy or locked by another program (SQLite and PostgreSQL wait a quarter of a second for its lock) or
+    // the link is lost. For a second after a lock, statements fail at once with that fault, without
+    // trying. The query stands before its first row.
     QSqlQuery execute(const QString &sql, const QVariantList &values, Access access);
 
     // The text of a database error as the operator should see it.
     static QString messageOf(const QSqlError &error);
 
 private:
+    void prepareSession();
     bool tryExecute(QSqlQuery &query, const QString &sql, const QVariantList &values);
     bool databaseFileReplaced() const;
     void leaveReplacedFile();
@@ -61,4 +68,6 @@ private:
     LoginValues login_;
     BackendPlan plan_;
     std::optional<sqlitefile::Identity> openedFile_;
+    std::optional<std::chrono::steady_clock::time_point> lockedAt_;
+    QString lockedMessage_;
 };

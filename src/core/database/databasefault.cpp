@@ -3,16 +3,21 @@
 #include <QSqlError>
 #include <QStringList>
 
-bool isPassingFault(const QSqlError &error) {
-    const QString code = error.nativeErrorCode();
-    if (code == QLatin1StringView("5") || code == QLatin1StringView("6")) // SQLITE_BUSY, SQLITE_LOCKED
-        return true;
-    // An ODBC driver may report several SQLSTATEs at once.
-    for (const QString &state : code.split(u';', Qt::SkipEmptyParts)) {
-        const QString s = state.trimmed();
-        if (s.startsWith(QLatin1StringView("08")) || s == QLatin1StringView("HYT00") ||
-            s == QLatin1StringView("HYT01") || s == QLatin1StringView("40001") ||
-            s == QLatin1StringView("40P01") || s == QLatin1StringView("55P03"))
+bool isPassingSqliteFault(const QSqlError &error) {
+    // The low byte of an extended code (SQLITE_BUSY_SNAPSHOT, SQLITE_LOCKED_SHAREDCACHE) is its primary
+    // code.
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    return numeric && (code == 5 || code == 6); // SQLITE_BUSY, SQLITE_LOCKED
+}
+
+bool isPassingSqlState(const QStringList &states) {
+    // 57014: a statement cancelled by the server's statement_timeout was rolled back whole.
+    for (const QString &state : states) {
+        if (state.startsWith(QLatin1StringView("08")) || state == QLatin1StringView("HYT00") ||
+            state == QLatin1StringView("HYT01") || state == QLatin1StringView("40001") ||
+            state == QLatin1StringView("40P01") || state == QLatin1StringView("55P03") ||
+            state == QLatin1StringView("57014"))
             return true;
     }
     return false;

@@ -2,6 +2,8 @@
 
 #include "core/platform/rvxerror.h"
 
+#include <QStringList>
+
 class QSqlError;
 
 // A failure of the database that may pass by itself: the database is busy or locked by another program,
@@ -12,6 +14,9 @@ public:
     using RvxError::RvxError;
 };
 
-// True for the errors above: SQLite's "busy" and "locked", ODBC's connection failures (SQLSTATE class 08),
-// time-outs, deadlocks and lock waits.
-bool isPassingFault(const QSqlError &error);
+// True for the errors above on SQLite: "busy" and "locked".
+bool isPassingSqliteFault(const QSqlError &error);
+
+// True for the errors above by their SQLSTATEs (an ODBC driver may report several at once): connection
+// failures (class 08), time-outs, deadlocks, serialization failures and lock waits.
+bool isPassingSqlState(const QStringList &states);

@@ -2,6 +2,8 @@
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlResult>
 #include <QVariant>
 
 #include <sql.h>
@@ -29,16 +31,57 @@ QStringList installedDrivers() {
     return names;
 }
 
-bool connectionDead(const QSqlDatabase &database) {
+namespace {
+
+SQLHANDLE connectionHandle(const QSqlDatabase &database) {
     if (!database.isOpen() || database.driverName() != QLatin1StringView("QODBC"))
-        return false;
+        return SQL_NULL_HANDLE;
     const QVariant handle = database.driver()->handle();
     if (handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return SQL_NULL_HANDLE;
+    return *static_cast<const SQLHANDLE *>(handle.data());
+}
+
+} // namespace
+
+bool connectionDead(const QSqlDatabase &database) {
+    const SQLHANDLE connection = connectionHandle(database);
+    if (connection == SQL_NULL_HANDLE)
         return false;
-    const SQLHANDLE connection = *static_cast<const SQLHANDLE *>(handle.data());
     SQLUINTEGER dead = SQL_CD_FALSE;
     const SQLRETURN result = SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
     return SQL_SUCCEEDED(result) && dead == SQL_CD_TRUE;
+}
+
+QStringList sqlStates(const QSqlQuery &query) {
+    QStringList states;
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (query.driver() == nullptr ||
+        query.driver()->handle().metaType() != QMetaType::fromType<SQLHANDLE>() ||
+        handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return states;
+    const SQLHANDLE statement = *static_cast<const SQLHANDLE *>(handle.data());
+    if (statement == SQL_NULL_HANDLE)
+        return states;
+    SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
+    SQLINTEGER nativeCode = 0;
+    SQLSMALLINT textLength = 0;
+    for (SQLSMALLINT record = 1; SQL_SUCCEEDED(
+             SQLGetDiagRec(SQL_HANDLE_STMT, statement, record, state, &nativeCode, nullptr, 0, &textLength));
+         ++record)
+        states.append(QString::fromLatin1(reinterpret_cast<const char *>(state)));
+    return states;
+}
+
+QString serverProductName(const QSqlDatabase &database) {
+    const SQLHANDLE connection = connectionHandle(database);
+    if (connection == SQL_NULL_HANDLE)
+        return {};
+    SQLCHAR name[256] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(connection, SQL_DBMS_NAME, name, sizeof name, &length)))
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char *>(name)).trimmed();
 }
 
 } // namespace odbclink

@@ -1,5 +1,6 @@
 #include "core/database/sqlitefile.h"
 
+#include "core/database/databasefault.h"
 #include "core/database/sqlscript.h"
 #include "core/platform/rvxerror.h"
 
@@ -63,8 +64,12 @@ void applyDurability(QSqlDatabase &database) {
     QSqlQuery query(database);
     for (const auto pragma :
          {QLatin1StringView("PRAGMA journal_mode=WAL"), QLatin1StringView("PRAGMA synchronous=FULL")}) {
-        if (!query.exec(pragma))
-            throw RvxError(query.lastError().text());
+        if (query.exec(pragma))
+            continue;
+        // Another program's lock on the file passes; the booking waits for it like for any statement.
+        if (isPassingSqliteFault(query.lastError()))
+            throw PassingDatabaseFault(query.lastError().text());
+        throw RvxError(query.lastError().text());
     }
 }
 

@@ -14,7 +14,7 @@ namespace sqlitefile {
 void createIfMissing(const QString &path);
 
 // Write-ahead log with a full sync on every commit: a ride answered as accepted survives a power cut.
-// Throws RvxError.
+// Throws RvxError, PassingDatabaseFault when another program holds the file locked.
 void applyDurability(QSqlDatabase &database);
 
 // Which file a path names: its device and inode. A file deleted or replaced under the same path gets

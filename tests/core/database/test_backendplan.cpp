@@ -41,12 +41,12 @@ void TestBackendPlan::serverSettingChoosesTheBackend_data() {
     QTest::addColumn<QString>("databaseName");
     QTest::addColumn<QString>("options");
     const QString timeout = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15");
+    const QString busyWait = QStringLiteral("QSQLITE_BUSY_TIMEOUT=250");
     QTest::newRow("sqlite, relative")
         << QStringLiteral("sqlite:data/ritten.db") << QStringList() << BackendKind::Sqlite
-        << QStringLiteral("/opt/rvx/data/ritten.db") << QString();
-    QTest::newRow("sqlite, absolute")
-        << QStringLiteral("sqlite:/var/lib/rvx.db") << QStringList() << BackendKind::Sqlite
-        << QStringLiteral("/var/lib/rvx.db") << QString();
+        << QStringLiteral("/opt/rvx/data/ritten.db") << busyWait;
+    QTest::newRow("sqlite, absolute") << QStringLiteral("sqlite:/var/lib/rvx.db") << QStringList()
+                                      << BackendKind::Sqlite << QStringLiteral("/var/lib/rvx.db") << busyWait;
     QTest::newRow("odbc string")
         << QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=db") << freeTdsOnly << BackendKind::Odbc
         << QStringLiteral("Driver={PostgreSQL Unicode};Server=db;DATABASE=Vorta;UID=sa;PWD=geheim;")

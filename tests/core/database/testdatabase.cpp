@@ -134,6 +134,25 @@ QSqlDatabase &TestDatabase::inspector() {
     return inspector_;
 }
 
+bool TestDatabase::holdWriteLock() {
+    if (kind_ == Kind::Sqlite)
+        return exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!inspector().transaction()) {
+        qWarning("%s", qPrintable(describe(QStringLiteral("transaction"), inspector().lastError())));
+        return false;
+    }
+    return exec(QStringLiteral("LOCK TABLE planning IN EXCLUSIVE MODE"));
+}
+
+bool TestDatabase::releaseWriteLock() {
+    if (kind_ == Kind::Sqlite)
+        return exec(QStringLiteral("ROLLBACK"));
+    if (inspector().rollback())
+        return true;
+    qWarning("%s", qPrintable(describe(QStringLiteral("rollback"), inspector().lastError())));
+    return false;
+}
+
 bool TestDatabase::exec(const QString &sql) {
     QSqlQuery query(inspector());
     if (query.exec(sql))

@@ -41,6 +41,12 @@ public:
     // The first row of the result as column name (lower case) to value.
     QVariantMap row(const QString &sql);
 
+    // The fixture's connection opens a write transaction and holds it, as another program may: on SQLite
+    // the file's write lock, on PostgreSQL an EXCLUSIVE lock on planning (reads pass, as on SQLite). Every
+    // write of the layer waits for it until releaseWriteLock(). False, with a warning, when it fails.
+    bool holdWriteLock();
+    bool releaseWriteLock();
+
 private:
     QSqlDatabase &inspector();
 

@@ -1,0 +1,142 @@
+// Orders that meet a database locked by another program wait for it, unanswered, while the window goes on
+// handling its events; once the lock is gone every order is booked and answered exactly once. Runs on
+// SQLite and on PostgreSQL, with the scans driven from the event loop as the program drives them.
+#include "core/booking/orderbooking.h"
+#include "core/inbox/inboxpoller.h"
+#include "core/platform/randomsource.h"
+
+#include "corefixture.h"
+#include "testdatabase.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+class CountingRandom final : public RandomSource {
+public:
+    int below1000() override { return next_++ % 1000; }
+
+private:
+    int next_ = 0;
+};
+
+struct Bridge : CoreFixture {
+    explicit Bridge(TestDatabase::Kind kind)
+        : database(kind, folder.path(), settings)
+        , booking(settings, log, folders, clock, random)
+        , poller(settings, log, operatorPort, booking.rides, folders, clock) {
+        settings.setText(Setting::RVX_Vervoerder, QStringLiteral("VORTA01"));
+    }
+
+    TestDatabase database;
+    CountingRandom random;
+    booking::OrderBooking booking;
+    InboxPoller poller;
+};
+
+QByteArray order(int orderId) {
+    return "<exchanges version=\"3.0\">\r\n<order_exchange>\r\n<receiver>VORTA01</receiver>\r\n"
+           "<transport_order>\r\n<orderId>" +
+           QByteArray::number(orderId) +
+           "</orderId>\r\n<order_status><code>normal</code></order_status>\r\n</transport_order>\r\n"
+           "</order_exchange>\r\n</exchanges>\r\n";
+}
+
+} // namespace
+
+class TestLockedDatabase : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { addBackendRows(); }
+    void init();
+    void cleanup() { bridge_.reset(); }
+
+    void ordersWaitForTheLockAndAreBookedOnce();
+
+private:
+    // Runs scans from the event loop, one every 100 ms, each five seconds later on the bridge's clock,
+    // until `done` holds after a scan or `maxScans` have run. Meanwhile a 50 ms timer notes the longest
+    // time the loop went without handling it.
+    void scan(int maxScans, const std::function<bool()> &done = {});
+    int count(const char *table) {
+        return bridge_->database.scalar(QStringLiteral("select count(*) from ") + QLatin1StringView(table))
+            .toInt();
+    }
+    QStringList outbox() const { return bridge_->folder.list(QStringLiteral("out")); }
+
+    std::unique_ptr<Bridge> bridge_;
+    qint64 longestGapMs_ = 0;
+};
+
+void TestLockedDatabase::init() {
+    QFETCH_GLOBAL(TestDatabase::Kind, backend);
+    if (backend == TestDatabase::Kind::Postgres && !TestDatabase::postgresMissingReason().isEmpty())
+        QSKIP(qPrintable(TestDatabase::postgresMissingReason()));
+    bridge_ = std::make_unique<Bridge>(backend);
+    QVERIFY2(bridge_->database.problem().isEmpty(), qPrintable(bridge_->database.problem()));
+    longestGapMs_ = 0;
+}
+
+void TestLockedDatabase::scan(int maxScans, const std::function<bool()> &done) {
+    QEventLoop loop;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(50);
+    connect(&ticker, &QTimer::timeout, &loop,
+            [&] { longestGapMs_ = std::max(longestGapMs_, sinceTick.restart()); });
+    int scans = 0;
+    QTimer scanner;
+    scanner.setInterval(100);
+    connect(&scanner, &QTimer::timeout, &loop, [&] {
+        bridge_->clock.advanceMs(5000);
+        bridge_->poller.RVXControllerTimer();
+        if (++scans == maxScans || (done && done()))
+            loop.quit();
+    });
+    sinceTick.start();
+    ticker.start();
+    scanner.start();
+    loop.exec();
+}
+
+void TestLockedDatabase::ordersWaitForTheLockAndAreBookedOnce() {
+    for (int orderId = 1; orderId <= 5; ++orderId)
+        bridge_->folder.write(QStringLiteral("in/order-%1.xml").arg(orderId), order(orderId));
+    QVERIFY(bridge_->database.holdWriteLock());
+
+    scan(12);                          // a minute on the bridge's clock
+    QCOMPARE(outbox(), QStringList()); // none refused, none accepted
+    QCOMPARE(count("planning"), 0);
+    // Each waits in its claimed file.
+    QCOMPARE(bridge_->folder.list(QStringLiteral("in")).filter(QStringLiteral(".rvxclaim")).size(), 5);
+
+    QVERIFY(bridge_->database.releaseWriteLock());
+    scan(40, [this] { return outbox().size() >= 5; });
+    const QStringList answers = outbox();
+    QCOMPARE(answers.size(), 5);
+    QSet<QString> answered;
+    for (const QString &name : answers) {
+        const QStringList parts = name.split(u'_');
+        QVERIFY2(parts.size() == 4 && parts.at(1) == QStringLiteral("1"), qPrintable(name));
+        answered.insert(parts.at(2));
+    }
+    QCOMPARE(answered, (QSet<QString>{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                      QStringLiteral("4"), QStringLiteral("5")}));
+    QCOMPARE(count("planning"), 5);
+    QCOMPARE(count("TRANSACTIES"), 5);
+    // Each order is named once in the log, however often it was tried.
+    QCOMPARE(bridge_->logTexts().filter(QStringLiteral(" - order: ")).size(), 5);
+
+    // The 50 ms timer was never held up much longer than one lock wait of the database.
+    QVERIFY2(longestGapMs_ < 500, qPrintable(QStringLiteral("window held for %1 ms").arg(longestGapMs_)));
+}
+
+QTEST_GUILESS_MAIN(TestLockedDatabase)
+#include "test_lockeddatabase.moc"
