@@ -264,6 +264,8 @@ void ClaimedFiles::stage(ProgressRecord &r, int index, const QByteArray &bytes, 
         staged.add(r.stagedAnswerPath(folder, index), bytes);
         if (settings_.flag(Setting::RVXBackup))
             staged.add(r.stagedAnswerPath(folders_.outgoingBackups(), index), bytes);
+        else // a copy staged while backups were on, before a post that never happened, is not this answer's
+            QFile::remove(r.stagedAnswerPath(folders_.outgoingBackups(), index));
         staged.commit();
     } catch (const RvxError &e) {
         throw RecordWaits(e.message());

@@ -111,6 +111,7 @@ private slots:
     void stoppedBridgeFinishesEveryOrderOnce_data();
     void stoppedBridgeFinishesEveryOrderOnce();
     void progressIsOnDiskBeforeTheRideIsStored();
+    void copyStagedBeforeAPostThatNeverHappenedStaysUnsent();
     void bridgesSharingAnInboxBookEachFileOnce();
     void failedAcknowledgementKeepsTheRestWaiting();
     void acknowledgementNeverReplacesAnother_data();
@@ -238,6 +239,26 @@ void TestClaimedFiles::progressIsOnDiskBeforeTheRideIsStored() {
     QCOMPARE(staged.values(), QList<QByteArray>{"1:1"});
     QVERIFY2(staged.firstKey().startsWith(u'.'), qPrintable(staged.firstKey()));
     verifyEveryOrderOnce({QStringLiteral("1")});
+}
+
+// Stopped between the progress write and the post, with backups on; started again with backups off. The
+// order is booked anew, and the backup copy staged for the first try must not go out with its answer.
+void TestClaimedFiles::copyStagedBeforeAPostThatNeverHappenedStaysUnsent() {
+    f_->settings.setFlag(Setting::RVXBackup, true);
+    drop(QStringLiteral("a.xml"), orders({1}));
+    dispatch_->onStage = [](const QString &at, const QString &) {
+        if (at == QStringLiteral("posting"))
+            throw Stop{};
+    };
+    QVERIFY_THROWS_EXCEPTION(Stop, poller_->RVXControllerTimer());
+    dispatch_->onStage = {};
+    QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/UIT")).size(), 1);
+
+    f_->settings.setFlag(Setting::RVXBackup, false);
+    restart();
+    poller_->RVXControllerTimer();
+    verifyEveryOrderOnce({QStringLiteral("1")});
+    QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/UIT")), QStringList());
 }
 
 void TestClaimedFiles::bridgesSharingAnInboxBookEachFileOnce() {
