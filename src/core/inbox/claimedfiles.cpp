@@ -78,12 +78,12 @@ void ClaimedFiles::resumeAll() {
         }
         if (!announced_.contains(r.token)) {
             announced_.insert(r.token);
-            // A staged answer is as good as sent: it goes out under its recorded name.
-            const int answered = r.finished + (r.answerNames.isEmpty() ? 0 : 1);
-            log_.append(QStringLiteral(" - Onderbroken bestand %1 wordt hervat; %2 order(s) waren al "
-                                       "afgehandeld")
-                            .arg(r.inboxPath)
-                            .arg(answered));
+            // An answer staged after the post is as good as sent: it goes out under its recorded name. One
+            // staged before the post counts only if the ride is stored, which the look-up will tell.
+            if (r.answerNames.isEmpty() || r.temporaryKey.isEmpty())
+                announceResume(r, r.finished + (r.answerNames.isEmpty() ? 0 : 1));
+            else
+                unresolved_.insert(r.token);
         }
         try {
             process(r);
@@ -91,6 +91,12 @@ void ClaimedFiles::resumeAll() {
             log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
         }
     }
+}
+
+void ClaimedFiles::announceResume(const ProgressRecord &r, int answered) {
+    log_.append(QStringLiteral(" - Onderbroken bestand %1 wordt hervat; %2 order(s) waren al afgehandeld")
+                    .arg(r.inboxPath)
+                    .arg(answered));
 }
 
 void ClaimedFiles::take(const QString &inboxPath, const QString &name) {
@@ -188,14 +194,15 @@ void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QString record) {
     if (index < r.finished)
         return;
     huidigeOrderId_.clear();
-    if (!r.answerNames.isEmpty()) {
+    // With a key beside it, the answer was staged before the post, and counts only if the ride is stored.
+    if (!r.answerNames.isEmpty() && r.temporaryKey.isEmpty()) {
         publishAnswer(r, index);
         return;
     }
     bool accepted = false;
     const QString key = r.token + QLatin1Char(':') + QString::number(index);
     try {
-        accepted = book(r, QStringList{std::move(record)});
+        accepted = book(r, index, QStringList{std::move(record)});
     } catch (const RecordWaits &waits) {
         // A record that cannot be booked for this long is refused, so that nothing blocks the bridge.
         const QDateTime since = waitingSince_.value(key, clock_.now());
@@ -207,28 +214,65 @@ void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QString record) {
                         .arg(maxWaitSeconds / 60));
     }
     waitingSince_.remove(key);
+    if (accepted && !r.answerNames.isEmpty() && !r.temporaryKey.isEmpty()) {
+        // Its answer was staged and recorded before the post: the ride is stored, so it may go out.
+        publishAnswer(r, index);
+        return;
+    }
     answer(r, index, huidigeOrderId_, accepted ? QStringLiteral("1") : QStringLiteral("2"));
 }
 
 // Books the record, unless an interrupted booking already stored its ride.
-bool ClaimedFiles::book(ProgressRecord &r, const QStringList &lines) {
+bool ClaimedFiles::book(ProgressRecord &r, int index, const QStringList &lines) {
     if (!r.temporaryKey.isEmpty()) {
+        bool stored = false;
         try {
-            if (orders_.finishStored(lines, r.temporaryKey, huidigeOrderId_) !=
-                OrderHandler::StoredRide::NotStored)
-                return true;
+            stored = orders_.finishStored(lines, r.temporaryKey, huidigeOrderId_) !=
+                     OrderHandler::StoredRide::NotStored;
         } catch (const RvxError &e) {
             throw RecordWaits(e.message());
         }
+        if (unresolved_.remove(r.token))
+            announceResume(r, r.finished + (stored ? 1 : 0));
+        if (stored)
+            return true;
         huidigeOrderId_.clear();
     }
-    return orders_.VerwerkRit(lines, huidigeOrderId_, [this, &r](const QString &temporaryKey) {
-        // An answer that could never be named must be known before the ride is stored.
-        orders_.acknowledgementNames(huidigeOrderId_, QStringLiteral("1"));
+    // An answer staged before a post that never happened is not this booking's.
+    r.answerNames.clear();
+    r.answerFolder.clear();
+    return orders_.VerwerkRit(lines, huidigeOrderId_, [this, &r, index](const QString &temporaryKey) {
+        // The acceptance is staged before the post and recorded with the key, in the one progress write
+        // the post needs anyway: once the ride is stored, the answer only has to be published, with no
+        // second wait for the disk. This also finds an answer that could never be named or written
+        // before the ride is stored.
+        const QStringList names = orders_.acknowledgementNames(huidigeOrderId_, QStringLiteral("1"));
+        if (!names.isEmpty())
+            stage(r, index, orders_.acknowledgement(huidigeOrderId_, QStringLiteral("1")), names);
         r.temporaryKey = temporaryKey;
         save(r);
         crashPoint(QLatin1StringView("after-progress"));
     });
+}
+
+void ClaimedFiles::stage(ProgressRecord &r, int index, const QByteArray &bytes, const QStringList &names) {
+    const QString folder = outbox();
+    // The answer and its backup copy are synced together: one wait for the disk instead of two. Nothing
+    // refers to the staged names until the progress record says so.
+    try {
+        FileBatch staged;
+        staged.add(r.stagedAnswerPath(folder, index), bytes);
+        if (settings_.flag(Setting::RVXBackup))
+            staged.add(r.stagedAnswerPath(folders_.outgoingBackups(), index), bytes);
+        else // a copy staged while backups were on, before a post that never happened, is not this answer's
+            QFile::remove(r.stagedAnswerPath(folders_.outgoingBackups(), index));
+        staged.commit();
+    } catch (const RvxError &e) {
+        throw RecordWaits(e.message());
+    }
+    // Published in the outbox of this moment, even if the setting changes before that.
+    r.answerFolder = folder;
+    r.answerNames = names;
 }
 
 void ClaimedFiles::answer(ProgressRecord &r, int index, const QString &orderId, const QString &code) {
@@ -244,19 +288,7 @@ void ClaimedFiles::answer(ProgressRecord &r, int index, const QString &orderId, 
     if (names.isEmpty())
         throw RecordWaits(
             QStringLiteral("Er is nog geen boeking aangesloten; de orders van %1 wachten").arg(r.inboxPath));
-    const QByteArray bytes = orders_.acknowledgement(answeredId, code);
-    const QString folder = outbox();
-    try {
-        writeFileAtomically(r.stagedAnswerPath(folder, index), bytes);
-        if (settings_.flag(Setting::RVXBackup))
-            writeFileAtomically(r.stagedAnswerPath(folders_.outgoingBackups(), index), bytes);
-    } catch (const RvxError &e) {
-        QFile::remove(r.stagedAnswerPath(folder, index));
-        throw RecordWaits(e.message());
-    }
-    // Published in the outbox of this moment, even if the setting changes before that.
-    r.answerFolder = folder;
-    r.answerNames = names;
+    stage(r, index, orders_.acknowledgement(answeredId, code), names);
     r.temporaryKey.clear();
     save(r);
     crashPoint(QLatin1StringView("after-progress"));
@@ -283,6 +315,7 @@ void ClaimedFiles::publishAnswer(ProgressRecord &r, int index) {
     r.finished = index + 1;
     r.answerNames.clear();
     r.answerFolder.clear();
+    r.temporaryKey.clear();
 }
 
 // A file nothing was done with goes back under its own name, as if it had never been claimed; when a new

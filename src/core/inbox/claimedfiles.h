@@ -43,10 +43,14 @@ public:
     void take(const QString &inboxPath, const QString &name);
 
 private:
+    void announceResume(const ProgressRecord &r, int answered);
     void process(ProgressRecord &r);
     void processText(ProgressRecord &r, QString text);
     void handleRecord(ProgressRecord &r, int index, QString record);
-    bool book(ProgressRecord &r, const QStringList &lines);
+    bool book(ProgressRecord &r, int index, const QStringList &lines);
+    // Writes the answer of record `index` (and its backup copy) under staged names, synced, and notes
+    // them in the record. Throws RecordWaits.
+    void stage(ProgressRecord &r, int index, const QByteArray &bytes, const QStringList &names);
     void answer(ProgressRecord &r, int index, const QString &orderId, const QString &code);
     void publishAnswer(ProgressRecord &r, int index);
     void giveBack(const ProgressRecord &r);
@@ -65,5 +69,6 @@ private:
     IncomingBackup backup_;
     ProgressStore store_;
     QSet<QString> announced_;
+    QSet<QString> unresolved_; // resumed files not announced until the look-up tells how far they got
     QHash<QString, QDateTime> waitingSince_; // "token:index" of records the booking could not finish yet
 };

@@ -16,7 +16,8 @@ struct ProgressRecord {
     // For record `finished`, when set: its ride is about to be stored, or was stored, under this key.
     QString temporaryKey;
     // For record `finished`, when set: its acknowledgement is staged and goes out under the first free
-    // name of this list (the name of this moment first).
+    // name of this list (the name of this moment first). With a temporary key beside it, the acceptance
+    // was staged before the post, and goes out only if the ride is stored.
     QStringList answerNames;
     QString answerFolder; // the outbox it is staged in
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,9 +17,9 @@ QString systemError() {
     return systemErrorText(errno);
 }
 
-// A rename is only durable once the folder that holds the name is synced.
-bool syncFolderOf(const QString &path) {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+// A new name or a rename is only durable once the folder that holds the name is synced.
+bool syncFolder(const QString &path) {
+    const QByteArray folder = QFile::encodeName(path);
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -27,6 +28,10 @@ bool syncFolderOf(const QString &path) {
     ::close(fd);
     errno = savedErrno;
     return synced;
+}
+
+bool syncFolderOf(const QString &path) {
+    return syncFolder(QFileInfo(path).absolutePath());
 }
 
 } // namespace
@@ -90,4 +95,55 @@ void writeFileAtomically(const QString &path, const QByteArray &content,
 
 void writePrivateFileAtomically(const QString &path, const QByteArray &content) {
     writeWhole(path, content, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+FileBatch::~FileBatch() {
+    for (const Entry &entry : std::as_const(files_)) {
+        if (entry.fd >= 0)
+            ::close(entry.fd);
+        if (!committed_)
+            ::unlink(QFile::encodeName(entry.path).constData());
+    }
+}
+
+void FileBatch::add(const QString &path, const QByteArray &content) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        fail(path, errno);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fail(path, errno);
+    files_.append({path, fd});
+    for (qsizetype done = 0; done < content.size();) {
+        const ssize_t written = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            fail(path, written < 0 ? errno : ENOSPC);
+        done += written;
+    }
+}
+
+void FileBatch::commit() {
+    QSet<QString> folders;
+    for (Entry &entry : files_) {
+        if (::fsync(entry.fd) != 0)
+            fail(entry.path, errno);
+        const int closed = ::close(entry.fd);
+        entry.fd = -1;
+        if (closed != 0)
+            fail(entry.path, errno);
+        folders.insert(QFileInfo(entry.path).absolutePath());
+    }
+    for (const QString &folder : std::as_const(folders)) {
+        if (!syncFolder(folder))
+            throw RvxError(QStringLiteral("Map %1 kon niet worden bijgewerkt op schijf: %2")
+                               .arg(QDir::toNativeSeparators(folder), systemError()));
+    }
+    committed_ = true;
+}
+
+void FileBatch::fail(const QString &path, int error) {
+    throw RvxError(QStringLiteral("Kan bestand %1 niet schrijven: %2")
+                       .arg(QDir::toNativeSeparators(path), systemErrorText(error)));
 }

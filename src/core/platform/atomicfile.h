@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFileDevice>
+#include <QList>
 #include <QSaveFile>
 #include <QString>
 
@@ -44,3 +45,30 @@ void writeFileAtomically(const QString &path, const QByteArray &content,
 
 // The same, creating the file with owner-only permissions (for files that hold a password).
 void writePrivateFileAtomically(const QString &path, const QByteArray &content);
+
+// New files that become durable together, for a step that writes several files before it may count on
+// any of them: each is written under its own name at once, and commit() syncs every file and then every
+// folder once, where an AtomicFile each would sync a folder for every file. Only for names nothing
+// refers to until commit() has returned (staged copies): a half-written one after a power cut is then
+// harmless, the step is done again. A file of the name that is there already is unlinked, never written
+// into, so that no other name of its contents is touched. Throws RvxError; files of a batch that is not
+// committed are removed when it ends.
+class FileBatch {
+public:
+    FileBatch() = default;
+    FileBatch(const FileBatch &) = delete;
+    FileBatch &operator=(const FileBatch &) = delete;
+    ~FileBatch();
+
+    void add(const QString &path, const QByteArray &content);
+    void commit();
+
+private:
+    struct Entry {
+        QString path;
+        int fd = -1;
+    };
+    [[noreturn]] void fail(const QString &path, int error);
+    QList<Entry> files_;
+    bool committed_ = false;
+};

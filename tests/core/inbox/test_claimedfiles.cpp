@@ -48,6 +48,7 @@ public:
         } catch (const RvxError &) {
             return false; // as the booking does: a failure before the post refuses the record
         }
+        stage(QStringLiteral("posting"), id);
         rides.insert(key, id);
         stage(QStringLiteral("stored"), id);
         return true;
@@ -88,7 +89,7 @@ public:
     int keysDrawn = 0;
     int nameCount = 60;
     QString unnameable; // an order id no acknowledgement name can be made of
-    // Called at "booking", "stored" and "answering" with the order id.
+    // Called at "booking", "answering", "posting" and "stored" with the order id.
     std::function<void(const QString &stage, const QString &orderId)> onStage;
 
 private:
@@ -110,6 +111,7 @@ private slots:
     void stoppedBridgeFinishesEveryOrderOnce_data();
     void stoppedBridgeFinishesEveryOrderOnce();
     void progressIsOnDiskBeforeTheRideIsStored();
+    void copyStagedBeforeAPostThatNeverHappenedStaysUnsent();
     void bridgesSharingAnInboxBookEachFileOnce();
     void failedAcknowledgementKeepsTheRestWaiting();
     void acknowledgementNeverReplacesAnother_data();
@@ -180,16 +182,20 @@ void TestClaimedFiles::verifyEveryOrderOnce(const QStringList &ids) const {
 void TestClaimedFiles::stoppedBridgeFinishesEveryOrderOnce_data() {
     QTest::addColumn<QString>("stage");
     QTest::addColumn<bool>("backups");
+    QTest::addColumn<int>("answered"); // as the resumed file's log line counts them
     for (const bool backups : {true, false}) {
         const char *suffix = backups ? ", backups on" : ", backups off";
-        for (const char *stage : {"booking", "stored", "answering"})
-            QTest::addRow("%s%s", stage, suffix) << QString::fromLatin1(stage) << backups;
+        // The second order's answer is staged before its post: once its ride is stored, it is answered.
+        for (const auto &[stage, answered] :
+             {std::pair{"booking", 1}, {"answering", 1}, {"posting", 1}, {"stored", 2}})
+            QTest::addRow("%s%s", stage, suffix) << QString::fromLatin1(stage) << backups << answered;
     }
 }
 
 void TestClaimedFiles::stoppedBridgeFinishesEveryOrderOnce() {
     QFETCH(QString, stage);
     QFETCH(bool, backups);
+    QFETCH(int, answered);
     f_->settings.setFlag(Setting::RVXBackup, backups);
     drop(QStringLiteral("a.xml"), orders({1, 2, 3}));
     dispatch_->onStage = [&](const QString &at, const QString &orderId) {
@@ -203,9 +209,10 @@ void TestClaimedFiles::stoppedBridgeFinishesEveryOrderOnce() {
     poller_->RVXControllerTimer();
     verifyEveryOrderOnce({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     QCOMPARE(f_->logTexts(),
-             QStringList{QStringLiteral(" - Onderbroken bestand %1 wordt hervat; 1 order(s) "
+             QStringList{QStringLiteral(" - Onderbroken bestand %1 wordt hervat; %2 order(s) "
                                         "waren al afgehandeld")
-                             .arg(joinPath(f_->folder.path(QStringLiteral("in")), QStringLiteral("a.xml")))});
+                             .arg(joinPath(f_->folder.path(QStringLiteral("in")), QStringLiteral("a.xml")))
+                             .arg(answered)});
     if (backups)
         QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/UIT")).size(), 3);
     else
@@ -215,6 +222,7 @@ void TestClaimedFiles::stoppedBridgeFinishesEveryOrderOnce() {
 void TestClaimedFiles::progressIsOnDiskBeforeTheRideIsStored() {
     drop(QStringLiteral("a.xml"), orders({1}));
     QString recorded;
+    QMap<QString, QByteArray> staged;
     dispatch_->onStage = [&](const QString &at, const QString &) {
         if (at != QStringLiteral("stored"))
             return;
@@ -222,10 +230,35 @@ void TestClaimedFiles::progressIsOnDiskBeforeTheRideIsStored() {
         if (records.size() == 1)
             recorded = QString::fromUtf8(
                 f_->folder.read(QStringLiteral("program/RVX/VOORTGANG/") + records.first()));
+        staged = outbox();
     };
     poller_->RVXControllerTimer();
+    // The key, and the acceptance staged under a name nobody reads, with the name it is to go out under.
     QVERIFY2(recorded.contains(dispatch_->rides.firstKey()), qPrintable(recorded));
+    QVERIFY2(recorded.contains(QStringLiteral("Vorta_1_1_0.xml")), qPrintable(recorded));
+    QCOMPARE(staged.values(), QList<QByteArray>{"1:1"});
+    QVERIFY2(staged.firstKey().startsWith(u'.'), qPrintable(staged.firstKey()));
     verifyEveryOrderOnce({QStringLiteral("1")});
+}
+
+// Stopped between the progress write and the post, with backups on; started again with backups off. The
+// order is booked anew, and the backup copy staged for the first try must not go out with its answer.
+void TestClaimedFiles::copyStagedBeforeAPostThatNeverHappenedStaysUnsent() {
+    f_->settings.setFlag(Setting::RVXBackup, true);
+    drop(QStringLiteral("a.xml"), orders({1}));
+    dispatch_->onStage = [](const QString &at, const QString &) {
+        if (at == QStringLiteral("posting"))
+            throw Stop{};
+    };
+    QVERIFY_THROWS_EXCEPTION(Stop, poller_->RVXControllerTimer());
+    dispatch_->onStage = {};
+    QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/UIT")).size(), 1);
+
+    f_->settings.setFlag(Setting::RVXBackup, false);
+    restart();
+    poller_->RVXControllerTimer();
+    verifyEveryOrderOnce({QStringLiteral("1")});
+    QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/UIT")), QStringList());
 }
 
 void TestClaimedFiles::bridgesSharingAnInboxBookEachFileOnce() {
@@ -259,7 +292,8 @@ void TestClaimedFiles::bridgesSharingAnInboxBookEachFileOnce() {
 
 void TestClaimedFiles::failedAcknowledgementKeepsTheRestWaiting() {
     drop(QStringLiteral("a.xml"), orders({1, 2, 3}));
-    // The backup copy of the second acknowledgement cannot be written while its folder is a file.
+    // The backup copy of the second acknowledgement cannot be written while its folder is a file; it is
+    // staged before the post, so the second ride waits unstored with the rest.
     const QString uit = f_->folders.outgoingBackups();
     bool broken = false;
     dispatch_->onStage = [&](const QString &at, const QString &orderId) {
@@ -271,8 +305,7 @@ void TestClaimedFiles::failedAcknowledgementKeepsTheRestWaiting() {
     };
     poller_->RVXControllerTimer();
     poller_->RVXControllerTimer();
-    QCOMPARE(dispatch_->ridesPerOrder(),
-             (QMap<QString, int>{{QStringLiteral("1"), 1}, {QStringLiteral("2"), 1}}));
+    QCOMPARE(dispatch_->ridesPerOrder(), (QMap<QString, int>{{QStringLiteral("1"), 1}}));
     QCOMPARE(outbox().size(), 1);
     QCOMPARE(f_->log.lines().size(), 1); // said once while the cause lasts
     QVERIFY2(f_->logTexts().first().startsWith(QStringLiteral(" - ERR: Kan bestand ")),

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <unistd.h>
+
 // The writer every file of the bridge goes through, on an ordinary disk: what it leaves behind when it
 // succeeds, when it cannot and when it is abandoned. Full disks are in test_fulldisk.
 class TestAtomicFile : public QObject {
@@ -20,6 +22,9 @@ private slots:
     void abandonedWriterLeavesNothing();
     void streamedBytesCountOnlyAfterCommit();
     void privateFileIsTheOwnersOnly();
+    void batchWritesEveryFileOnlyWhenCommitted();
+    void batchNeverWritesIntoAnotherNameOfAFile();
+    void failedBatchLeavesNoneOfItsFiles();
 };
 
 void TestAtomicFile::writesOrReplacesTheWholeFile_data() {
@@ -95,6 +100,55 @@ void TestAtomicFile::privateFileIsTheOwnersOnly() {
     QCOMPARE(QFileInfo(folder.path(QStringLiteral("DravelRVX.xml"))).permissions() &
                  ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TestAtomicFile::batchWritesEveryFileOnlyWhenCommitted() {
+    TestFolder folder;
+    folder.mkdir(QStringLiteral("backup"));
+    {
+        FileBatch abandoned;
+        abandoned.add(folder.path(QStringLiteral("a.tmp")), "first");
+        abandoned.add(folder.path(QStringLiteral("backup/a.tmp")), "first");
+    }
+    QCOMPARE(folder.list(QString()), QStringList{QStringLiteral("backup")});
+    QCOMPARE(folder.list(QStringLiteral("backup")), QStringList());
+
+    FileBatch batch;
+    batch.add(folder.path(QStringLiteral("a.tmp")), "answer");
+    batch.add(folder.path(QStringLiteral("backup/a.tmp")), QByteArray());
+    batch.commit();
+    QCOMPARE(folder.read(QStringLiteral("a.tmp")), QByteArray("answer"));
+    QCOMPARE(folder.read(QStringLiteral("backup/a.tmp")), QByteArray());
+}
+
+// A staged file left by an interrupted run may already carry the published name as a second link:
+// writing into it would change the acknowledgement RVX is about to read.
+void TestAtomicFile::batchNeverWritesIntoAnotherNameOfAFile() {
+    TestFolder folder;
+    folder.write(QStringLiteral("Vorta_1_7_010.xml"), "published");
+    QVERIFY(::link(QFile::encodeName(folder.path(QStringLiteral("Vorta_1_7_010.xml"))).constData(),
+                   QFile::encodeName(folder.path(QStringLiteral("staged.tmp"))).constData()) == 0);
+    FileBatch batch;
+    batch.add(folder.path(QStringLiteral("staged.tmp")), "new");
+    batch.commit();
+    QCOMPARE(folder.read(QStringLiteral("staged.tmp")), QByteArray("new"));
+    QCOMPARE(folder.read(QStringLiteral("Vorta_1_7_010.xml")), QByteArray("published"));
+}
+
+void TestAtomicFile::failedBatchLeavesNoneOfItsFiles() {
+    TestFolder folder;
+    folder.write(QStringLiteral("other.xml"), "kept");
+    try {
+        FileBatch batch;
+        batch.add(folder.path(QStringLiteral("a.tmp")), "answer");
+        batch.add(folder.path(QStringLiteral("missing/a.tmp")), "answer");
+        batch.commit();
+        QFAIL("the batch was reported as written");
+    } catch (const RvxError &error) {
+        QVERIFY2(error.message().startsWith(u"Kan bestand ") && error.message().contains(u"missing"),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(folder.list(QString()), QStringList{QStringLiteral("other.xml")});
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

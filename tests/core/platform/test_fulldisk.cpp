@@ -2,6 +2,7 @@
 #include "core/inbox/inboxpoller.h"
 #include "core/inbox/orderhandler.h"
 #include "core/log/activitylog.h"
+#include "core/platform/atomicfile.h"
 #include "core/platform/rvxerror.h"
 #include "core/settings/settingsfile.h"
 #include "core/update/updatedownload.h"
@@ -99,7 +100,15 @@ public:
 const QByteArray order = "<?xml version=\"1.0\"?>\r\n<exchanges version=\"3.0\">\r\n<order_exchange>\r\n"
                          "<orderId>7</orderId>\r\n</order_exchange>\r\n</exchanges>\r\n";
 
-enum class Writer { Acknowledgement, AcknowledgementBackup, IncomingBackup, SettingsFile, LogDump, Download };
+enum class Writer {
+    Acknowledgement,
+    AcknowledgementBackup,
+    StagedAnswers,
+    IncomingBackup,
+    SettingsFile,
+    LogDump,
+    Download
+};
 
 } // namespace
 
@@ -128,6 +137,8 @@ void TestFullDisk::nothingIsLostOrHalfWritten_data() {
     QTest::newRow("backup copy of the acknowledgement")
         << Writer::AcknowledgementBackup << "program/RVX/BACKUPS/UIT"
         << "Vorta_1_7_010.xml";
+    QTest::newRow("staged answers synced together") << Writer::StagedAnswers << "out"
+                                                    << "Vorta_1_7_010.xml";
     QTest::newRow("incoming backup") << Writer::IncomingBackup << "program/RVX/BACKUPS/IN"
                                      << "earlier.xml";
     QTest::newRow("settings file") << Writer::SettingsFile << "conf"
@@ -174,6 +185,16 @@ QString TestFullDisk::runWriter(Writer writer, CoreFixture &core, const QString 
         try {
             booking::Acknowledgement(core.settings, core.clock, core.folders)
                 .write(QStringLiteral("7"), QStringLiteral("1"));
+        } catch (const RvxError &error) {
+            return error.message();
+        }
+        return {};
+    case Writer::StagedAnswers:
+        try {
+            FileBatch batch;
+            batch.add(folder + QStringLiteral("/.rvx-1-0.tmp"), "answer one");
+            batch.add(folder + QStringLiteral("/.rvx-1-1.tmp"), "answer two");
+            batch.commit();
         } catch (const RvxError &error) {
             return error.message();
         }
