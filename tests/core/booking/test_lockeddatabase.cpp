@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -69,7 +70,11 @@ private:
         return bridge_->database.scalar(QStringLiteral("select count(*) from ") + QLatin1StringView(table))
             .toInt();
     }
-    QStringList outbox() const { return bridge_->folder.list(QStringLiteral("out")); }
+    // The answers RVX reads; an answer staged for a ride that is not stored yet is a hidden temporary file.
+    QStringList outbox() const {
+        return bridge_->folder.list(QStringLiteral("out"))
+            .filter(QRegularExpression(QStringLiteral("\\.xml$")));
+    }
 
     std::unique_ptr<Bridge> bridge_;
     qint64 longestGapMs_ = 0;
