@@ -1,6 +1,6 @@
 #include "core/booking/orderbooking.h"
+#include "core/bridge/connectioncheck.h"
 #include "core/bridge/consoleoperator.h"
-#include "core/bridge/databasetest.h"
 #include "core/bridge/headlessapplication.h"
 #include "core/bridge/headlessbridge.h"
 #include "core/bridge/launchoptions.h"

@@ -1,4 +1,4 @@
-#include "core/bridge/databasetest.h"
+#include "core/bridge/connectioncheck.h"
 
 #include "core/bridge/consoleoperator.h"
 #include "core/database/adoconnection.h"
