@@ -1,12 +1,7 @@
 // Orders that meet a database locked by another program wait for it, unanswered, while the window goes on
 // handling its events; once the lock is gone every order is booked and answered exactly once. Runs on
 // SQLite and on PostgreSQL, with the scans driven from the event loop as the program drives them.
-#include "core/booking/orderbooking.h"
-#include "core/inbox/inboxpoller.h"
-#include "core/platform/randomsource.h"
-
-#include "corefixture.h"
-#include "testdatabase.h"
+#include "bookingbridge.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,26 +14,10 @@
 
 namespace {
 
-class CountingRandom final : public RandomSource {
-public:
-    int below1000() override { return next_++ % 1000; }
-
-private:
-    int next_ = 0;
-};
-
-struct Bridge : CoreFixture {
+// Counting random numbers: every order gets a key of its own.
+struct Bridge : BookingBridge {
     explicit Bridge(TestDatabase::Kind kind)
-        : database(kind, folder.path(), settings)
-        , booking(settings, log, folders, clock, random)
-        , poller(settings, log, operatorPort, booking.rides, folders, clock) {
-        settings.setText(Setting::RVX_Vervoerder, QStringLiteral("VORTA01"));
-    }
-
-    TestDatabase database;
-    CountingRandom random;
-    booking::OrderBooking booking;
-    InboxPoller poller;
+        : BookingBridge(kind, ScriptedRandom(0, true)) {}
 };
 
 QByteArray order(int orderId) {
@@ -66,10 +45,7 @@ private:
     // until `done` holds after a scan or `maxScans` have run. Meanwhile a 50 ms timer notes the longest
     // time the loop went without handling it.
     void scan(int maxScans, const std::function<bool()> &done = {});
-    int count(const char *table) {
-        return bridge_->database.scalar(QStringLiteral("select count(*) from ") + QLatin1StringView(table))
-            .toInt();
-    }
+    int count(const char *table) { return bridge_->count(table); }
     // The answers RVX reads; an answer staged for a ride that is not stored yet is a hidden temporary file.
     QStringList outbox() const {
         return bridge_->folder.list(QStringLiteral("out"))

@@ -1,43 +1,19 @@
 // The bridge's whole job on real databases: an order file in the inbox becomes a ride row, a journal row,
 // log lines and an acknowledgement file. Every test runs on SQLite and on PostgreSQL.
-#include "core/booking/orderbooking.h"
-#include "core/inbox/inboxpoller.h"
 #include "core/log/activitylog.h"
-#include "core/platform/randomsource.h"
 
-#include "corefixture.h"
-#include "testdatabase.h"
+#include "bookingbridge.h"
 
 #include <QTest>
 
 namespace {
 
-class FixedRandom final : public RandomSource {
-public:
-    int below1000() override { return 42; }
-};
-
-// The bridge as the program puts it together, in a temporary program folder.
-struct Bridge : CoreFixture {
+// Orders with amounts written with a decimal point.
+struct Bridge : BookingBridge {
     explicit Bridge(TestDatabase::Kind kind)
-        : database(kind, folder.path(), settings)
-        , booking(settings, log, folders, clock, random)
-        , poller(settings, log, operatorPort, booking.rides, folders, clock) {
-        settings.setText(Setting::RVX_Vervoerder, QStringLiteral("VORTA01"));
+        : BookingBridge(kind) {
         booking.database.RIT.setDecimalSeparator(u'.');
     }
-
-    // Drops the file into the inbox and lets one tick of the poller take it.
-    void receive(const QByteArray &content) {
-        folder.write(QStringLiteral("in/order.xml"), content);
-        poller.RVXControllerTimer();
-    }
-    QStringList outbox() const { return folder.list(QStringLiteral("out")); }
-
-    TestDatabase database;
-    FixedRandom random;
-    booking::OrderBooking booking;
-    InboxPoller poller;
 };
 
 QByteArray order(const QByteArray &transport, const QByteArray &beforeTransport = {}) {
@@ -99,10 +75,7 @@ private slots:
 
 private:
     QVariantMap ride() { return bridge_->database.row(QStringLiteral("select * from planning")); }
-    int count(const char *table) {
-        return bridge_->database.scalar(QStringLiteral("select count(*) from ") + QLatin1StringView(table))
-            .toInt();
-    }
+    int count(const char *table) { return bridge_->count(table); }
 
     std::unique_ptr<Bridge> bridge_;
 };

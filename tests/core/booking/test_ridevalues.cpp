@@ -2,12 +2,9 @@
 // file and on PostgreSQL: a value that does not fit its column refuses the order, nothing wraps around, and
 // the pick-up time is stored as written, also in the hour the local clock skips. Runs in Europe/Amsterdam,
 // where that hour exists.
-#include "core/booking/orderbooking.h"
-#include "core/platform/randomsource.h"
 #include "core/platform/rvxerror.h"
 
-#include "corefixture.h"
-#include "testdatabase.h"
+#include "bookingbridge.h"
 
 #include <QTest>
 
@@ -17,16 +14,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class FixedRandom final : public RandomSource {
-public:
-    int below1000() override { return 7; }
-};
-
-struct Booking : CoreFixture {
+struct Booking : BookingBridge {
     explicit Booking(TestDatabase::Kind kind)
-        : database(kind, folder.path(), settings)
-        , booking(settings, log, folders, clock, random) {
-        settings.setText(Setting::RVX_Vervoerder, QStringLiteral("VORTA01"));
+        : BookingBridge(kind, ScriptedRandom(7)) {
         settings.setText(Setting::DecimaalTeken, QStringLiteral("."));
         booking.database.RIT.setDecimalSeparator(u'.');
     }
@@ -43,10 +33,6 @@ struct Booking : CoreFixture {
         QString orderId;
         return booking.rides.VerwerkRit(record.split(QStringLiteral("\r\n")), orderId);
     }
-
-    TestDatabase database;
-    FixedRandom random;
-    booking::OrderBooking booking;
 };
 
 const QString outOfRange = QStringLiteral(" - ERR: Waarde '%1' valt buiten het bereik van veld '%2'");

@@ -1,29 +1,17 @@
 // A temporary key names one ride: across restarts and across bridges that share the database, and a
 // look-up that finds several rides never attaches a journal row to one of them. On SQLite and PostgreSQL.
-#include "core/booking/orderbooking.h"
 #include "core/booking/storedride.h"
 #include "core/database/lookupquery.h"
-#include "core/platform/randomsource.h"
 #include "core/platform/rvxerror.h"
 
-#include "corefixture.h"
-#include "testdatabase.h"
+#include "bookingbridge.h"
 
 #include <QTest>
 
 namespace {
 
-class FixedRandom final : public RandomSource {
-public:
-    int below1000() override { return 42; }
-};
-
-struct Bridge : CoreFixture {
-    explicit Bridge(TestDatabase::Kind kind)
-        : database(kind, folder.path(), settings)
-        , booking(settings, log, folders, clock, random) {
-        settings.setText(Setting::RVX_Vervoerder, QStringLiteral("VORTA01"));
-    }
+struct Bridge : BookingBridge {
+    using BookingBridge::BookingBridge;
 
     // A ride stored by someone else under `key`; returns its pla_id.
     int storeForeignRide(const QString &key) {
@@ -33,7 +21,7 @@ struct Bridge : CoreFixture {
     }
     // The key the booking draws first at this moment.
     QString firstKey() {
-        FixedRandom same;
+        ScriptedRandom same(42);
         return TemporaryKeys(clock, same).any();
     }
     bool book(const QByteArray &orderId) {
@@ -46,10 +34,6 @@ struct Bridge : CoreFixture {
         return booking.rides.VerwerkRit(record.split(QStringLiteral("\r\n")), huidigeOrderId);
     }
     int scalar(const QString &sql) { return database.scalar(sql).toInt(); }
-
-    TestDatabase database;
-    FixedRandom random;
-    booking::OrderBooking booking;
 };
 
 } // namespace
