@@ -108,11 +108,8 @@ void RideBooking::store(const QString &temporaryKey, const QString &orderIdentif
 // always asks for its own order's row.
 int RideBooking::findByKey(const QString &temporaryKey, const QString &huidigeOrderId, Owner owner) {
     LookupQuery &lookup = database_.ADOZoekLaatste;
-    lookup.close();
-    lookup.setSql(QStringLiteral("select pla_id from planning where pla_temp=?"));
-    lookup.open({temporaryKey});
+    int rows = ridesUnderKey(lookup, temporaryKey);
     crashPoint(QLatin1StringView("after-lookup"));
-    int rows = lookup.recordCount();
     bool numeric = false;
     const qlonglong orderId = huidigeOrderId.toLongLong(&numeric);
     if (numeric && (rows > 1 || (rows == 1 && owner == Owner::MustBeThisOrder))) {

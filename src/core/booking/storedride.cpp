@@ -3,11 +3,15 @@
 #include "core/database/lookupquery.h"
 
 namespace booking {
-bool temporaryKeyStored(LookupQuery &lookup, const QString &temporaryKey) {
+int ridesUnderKey(LookupQuery &lookup, const QString &temporaryKey) {
     lookup.close();
     lookup.setSql(QStringLiteral("select pla_id from planning where pla_temp=?"));
     lookup.open({temporaryKey});
-    return lookup.recordCount() > 0;
+    return lookup.recordCount();
+}
+
+bool temporaryKeyStored(LookupQuery &lookup, const QString &temporaryKey) {
+    return ridesUnderKey(lookup, temporaryKey) > 0;
 }
 
 } // namespace booking

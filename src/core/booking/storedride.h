@@ -6,8 +6,11 @@ class LookupQuery;
 
 namespace booking {
 
-// Whether any ride carries the key already, stored by whichever bridge and in whichever run: asked with
-// `ADOZoekLaatste`, one indexed query.
+// Opens `ADOZoekLaatste` on the rides that carry the key, stored by whichever bridge and in whichever run,
+// and returns how many there are: one indexed query.
+int ridesUnderKey(LookupQuery &lookup, const QString &temporaryKey);
+
+// Whether any ride carries the key already.
 bool temporaryKeyStored(LookupQuery &lookup, const QString &temporaryKey);
 
 } // namespace booking
