@@ -150,8 +150,7 @@ void InboxPoller::rotateLog() {
 void InboxPoller::rotateWithinScan() {
     // The log rotates past 999 lines as the view counts them, which is never fewer than its logical
     // lines; counting the view's lines after every record would cost more than the booking.
-    constexpr qsizetype rotationLimit = 999;
-    if (log_.lines().size() > rotationLimit)
+    if (log_.lines().size() > ActivityLog::rotationLimit)
         rotateLog();
 }
 

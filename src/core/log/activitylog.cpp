@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int rotationLimit = 999;
 // Dropping a block at a time keeps the view from being rebuilt at every line once the log is full.
 constexpr int dropBlock = 1000;
 

@@ -25,6 +25,9 @@ public:
     // Adds one line: the current time stamp followed by the text (which by convention begins with " - ").
     void append(const QString &text);
 
+    // The log is rotated past this many lines.
+    static constexpr int rotationLimit = 999;
+
     // Past 999 lines: saves the log to RVX/LOGS when RVXLogboek is on, then clears it. Throws RvxError
     // when the file cannot be written; the log is then kept.
     void rotate();
