@@ -24,11 +24,12 @@ namespace {
 class CountingOrders final : public OrderHandler {
 public:
     using OrderHandler::VerwerkRit;
-    bool VerwerkRit(const QStringList &record, QString &, const BeforeStore &) override {
+    bool VerwerkRit(const QStringList &record, QString &, const KeyForRide &) override {
         lines += record.size();
         ++records;
         return true;
     }
+    QStringList newTemporaryKeys(int) override { return {}; }
     StoredRide finishStored(const QStringList &, const QString &, QString &) override {
         return StoredRide::NotStored;
     }

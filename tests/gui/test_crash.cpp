@@ -285,7 +285,8 @@ void TestCrash::killedAtEveryStepAndAtRandom() {
     TestFolder folder;
     Scenario scenario(folder, kind, backups, 1);
     QVERIFY2(scenario.problem().isEmpty(), qPrintable(scenario.problem()));
-    const int orders = longForm() ? 4000 : 40;
+    // Enough for several batches of answers, so that every step is met with work left after it.
+    const int orders = longForm() ? 4000 : 200;
     const int randomKills = longForm() ? 50 : 4;
     const QList<int> ids = dropOrders(scenario.inbox(), orders);
 
@@ -297,7 +298,7 @@ void TestCrash::killedAtEveryStepAndAtRandom() {
             missed.append(seam);
     }
     // Every step a booking passes through was reached, with work left after it.
-    QCOMPARE(missed, QStringList());
+    QCOMPARE(missed.join(u','), QString());
 
     int kills = 0;
     QElapsedTimer timer;

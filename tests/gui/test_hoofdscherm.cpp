@@ -293,13 +293,14 @@ namespace {
 class RecordingBooking final : public OrderHandler {
 public:
     using OrderHandler::VerwerkRit;
-    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId, const BeforeStore &) override {
+    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId, const KeyForRide &) override {
         calls.append(QLatin1StringView("VerwerkRit ") +
                      record.join(QLatin1StringView("\r\n"))
                          .replace(QLatin1StringView("\r\n"), QLatin1StringView("|")));
         huidigeOrderId = QStringLiteral("42");
         return true;
     }
+    QStringList newTemporaryKeys(int) override { return {}; }
     StoredRide finishStored(const QStringList &, const QString &, QString &) override {
         return StoredRide::NotStored;
     }

@@ -116,7 +116,8 @@ void TestShutdown::closeDuringScanWaitsForScanEnd() {
     QVERIFY(!f.window().isVisible());
 
     // The close took effect at the first pause: dumped and saved at once, but the end waited for the scan.
-    QCOMPARE(seenAtPumps, (QStringList{QString(), u"closeAccepted"_qs}));
+    QCOMPARE(seenAtPumps,
+             (QStringList{QString(), u"closeAccepted"_qs, u"closeAccepted"_qs, u"closeAccepted"_qs}));
     QCOMPARE(f.calls, (QStringList{u"closeAccepted"_qs, u"quit"_qs}));
     QCOMPARE(f.folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs).size(), 1);
     // Both were taken in; without a booking plugged in they wait, claimed, for one.

@@ -52,10 +52,18 @@ QByteArray Acknowledgement::content(const QString &orderId, const QString &code,
     return ansi::encode(text);
 }
 
+namespace {
+
+QString fileNameAt(const QString &code, const QString &orderId, int month, int second) {
+    const QString secondText = QString::number(second);
+    return QLatin1StringView("Vorta_") + code + QLatin1Char('_') + orderId + QLatin1Char('_') + secondText +
+           QString::number(month) + secondText + QLatin1StringView(".xml");
+}
+
+} // namespace
+
 QString Acknowledgement::fileName(const QString &code, const QString &orderId, const QDateTime &at) {
-    const QString second = QString::number(at.time().second());
-    return QLatin1StringView("Vorta_") + code + QLatin1Char('_') + orderId + QLatin1Char('_') + second +
-           QString::number(at.date().month()) + second + QLatin1StringView(".xml");
+    return fileNameAt(code, orderId, at.date().month(), at.time().second());
 }
 
 QByteArray Acknowledgement::bytes(const QString &orderId, const QString &code) const {
@@ -65,22 +73,26 @@ QByteArray Acknowledgement::bytes(const QString &orderId, const QString &code) c
 }
 
 QStringList Acknowledgement::names(const QString &orderId, const QString &code) const {
+    // Only the second value changes between the names, so they are made from the month and the second
+    // alone: no date arithmetic, which costs a time-zone look-up each time.
     const QDateTime now = clock_.now();
-    const QString name = fileName(code, orderId, now);
+    const int month = now.date().month();
+    const int second = now.time().second();
+    const QString name = fileNameAt(code, orderId, month, second);
     if (!fitsInFileName(name))
         throw RvxError(QStringLiteral("Bevestiging niet geschreven: de bestandsnaam %1 bevat tekens die "
                                       "niet in een bestandsnaam mogen.")
                            .arg(name));
     // The longest name of the form has two two-digit seconds; a file system takes 255 bytes at most.
-    if (QFile::encodeName(fileName(code, orderId, now.addSecs(59 - now.time().second()))).size() > 255)
+    if (QFile::encodeName(fileNameAt(code, orderId, month, 59)).size() > 255)
         throw RvxError(
             QStringLiteral("Bevestiging niet geschreven: de bestandsnaam voor order %1 is te "
                            "lang voor het bestandssysteem.")
                 .arg(orderId.left(40) + (orderId.size() > 40 ? QStringLiteral("...") : QString())));
     QStringList all{name};
+    all.reserve(60);
     for (int step = 1; step < 60; ++step)
-        all.append(fileName(code, orderId,
-                            now.addSecs(-now.time().second()).addSecs((now.time().second() + step) % 60)));
+        all.append(fileNameAt(code, orderId, month, (second + step) % 60));
     return all;
 }
 

@@ -38,14 +38,14 @@ RideBooking::RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase 
 }
 
 bool RideBooking::VerwerkRit(const QStringList &record, QString &huidigeOrderId,
-                             const BeforeStore &beforeStore) {
+                             const KeyForRide &keyForRide) {
     const size_t recordHash = qHash(record);
     try {
         const QString orderIdentifier = TagValue(record, u"orderId");
         // A record that waited for the database is announced once, not at every try.
         if (!waitingRecords_.remove(recordHash))
             log_.append(QLatin1StringView(" - order: ") + orderIdentifier);
-        return book(record, orderIdentifier, huidigeOrderId, beforeStore);
+        return book(record, orderIdentifier, huidigeOrderId, keyForRide);
     } catch (const RecordWaits &) {
         throw;
     } catch (const PassingDatabaseFault &e) {
@@ -62,7 +62,7 @@ bool RideBooking::VerwerkRit(const QStringList &record, QString &huidigeOrderId,
 }
 
 bool RideBooking::book(const QStringList &record, const QString &orderIdentifier, QString &huidigeOrderId,
-                       const BeforeStore &beforeStore) {
+                       const KeyForRide &keyForRide) {
     const QString carrier = TagValue(record, u"receiver");
     if (carrier != settings_.text(Setting::RVX_Vervoerder) &&
         carrier != settings_.text(Setting::RVX_Vervoerder2)) {
@@ -81,9 +81,9 @@ bool RideBooking::book(const QStringList &record, const QString &orderIdentifier
     rit.setSql(QStringLiteral("SELECT * FROM PLANNING WHERE 1=0"));
     rit.open();
     rit.append();
-    const QString temporaryKey = fillRide(rit, order, settings_, keys_, huidigeOrderId);
-    if (beforeStore)
-        beforeStore(temporaryKey);
+    fillRide(rit, order, settings_, huidigeOrderId);
+    rit.setText(u"pla_temp", keyForRide ? keyForRide() : keys_.unique());
+    const QString temporaryKey = rit.text(u"pla_temp");
     crashPoint(QLatin1StringView("before-post"));
     rit.post();
     crashPoint(QLatin1StringView("after-post"));
@@ -150,6 +150,14 @@ OrderHandler::StoredRide RideBooking::finishStored(const QStringList &record, co
         crashPoint(QLatin1StringView("after-journal"));
     }
     return StoredRide::Found;
+}
+
+QStringList RideBooking::newTemporaryKeys(int count) {
+    QStringList keys;
+    keys.reserve(count);
+    for (int i = 0; i < count; ++i)
+        keys.append(keys_.unique());
+    return keys;
 }
 
 QByteArray RideBooking::acknowledgement(const QString &orderId, const QString &code) {

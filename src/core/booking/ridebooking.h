@@ -25,7 +25,8 @@ public:
 
     using OrderHandler::VerwerkRit;
     bool VerwerkRit(const QStringList &record, QString &huidigeOrderId,
-                    const BeforeStore &beforeStore) override;
+                    const KeyForRide &keyForRide) override;
+    QStringList newTemporaryKeys(int count) override;
     StoredRide finishStored(const QStringList &record, const QString &temporaryKey,
                             QString &huidigeOrderId) override;
     QByteArray acknowledgement(const QString &orderId, const QString &code) override;
@@ -36,7 +37,7 @@ public:
 private:
     // Steps 2 to 8 of a booking; throws RvxError.
     bool book(const QStringList &record, const QString &orderIdentifier, QString &huidigeOrderId,
-              const BeforeStore &beforeStore);
+              const KeyForRide &keyForRide);
     void store(const QString &temporaryKey, const QString &orderIdentifier, const QString &huidigeOrderId);
     enum class Owner { JustStored, MustBeThisOrder };
     // The rows stored under the key that may be this order's; the first one's pla_id is in ADOZoekLaatste.

@@ -3,7 +3,6 @@
 #include "core/booking/orderblocks.h"
 #include "core/booking/passengerneeds.h"
 #include "core/booking/tagreader.h"
-#include "core/booking/temporarykey.h"
 #include "core/booking/valueconversions.h"
 #include "core/database/currency.h"
 #include "core/database/fieldrules.h"
@@ -47,15 +46,12 @@ void applyColumnValues(RideQuery &rit, const QList<ColumnValue> &values) {
 
 } // namespace
 
-QString fillRide(RideQuery &rit, const OrderBlocks &order, const Settings &settings, TemporaryKeys &keys,
-                 QString &huidigeOrderId) {
+void fillRide(RideQuery &rit, const OrderBlocks &order, const Settings &settings, QString &huidigeOrderId) {
     const QStringList &transport = order.transport;
     const QStringList &pickup = order.pickup;
     const QStringList &delivery = order.delivery;
     QStringList remarks;
 
-    rit.setText(u"pla_temp", keys.unique());
-    const QString temporaryKey = rit.text(u"pla_temp");
     rit.setInteger(u"pla_bdr_id", ReadInteger(settings.text(Setting::RVX_BDR)));
     rit.setInteger(u"pla_reiziger", ReadInteger(settings.text(Setting::RVX_DEB)));
     rit.setInteger(u"pla_tarief_bedrijf", ReadInteger(settings.text(Setting::RVX_Tarief)));
@@ -126,7 +122,6 @@ QString fillRide(RideQuery &rit, const OrderBlocks &order, const Settings &setti
         remarks.prepend(QStringLiteral("Aantal rolstoelen: ") + QString::number(needs.wheelchairPlaces));
     if (!remarks.isEmpty())
         rit.setText(u"pla_tekst", textOf(remarks));
-    return temporaryKey;
 }
 
 } // namespace booking

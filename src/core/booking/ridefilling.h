@@ -4,7 +4,6 @@
 
 class RideQuery;
 class Settings;
-class TemporaryKeys;
 
 namespace booking {
 
@@ -13,8 +12,7 @@ struct OrderBlocks;
 // Fills the appended ride row from the order, column after column in a fixed order: some columns are
 // set more than once and the last value stands, and the remark lines keep the order they are added in.
 // Sets `huidigeOrderId` when it reaches the order identifier. Throws RvxError when a value is refused.
-// Returns the temporary key as stored, by which the booking finds the row again.
-QString fillRide(RideQuery &rit, const OrderBlocks &order, const Settings &settings, TemporaryKeys &keys,
-                 QString &huidigeOrderId);
+// The temporary key is the booking's to set, just before it stores the row.
+void fillRide(RideQuery &rit, const OrderBlocks &order, const Settings &settings, QString &huidigeOrderId);
 
 } // namespace booking

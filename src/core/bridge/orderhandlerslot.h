@@ -7,7 +7,8 @@
 class PendingBooking final : public OrderHandler {
 public:
     using OrderHandler::VerwerkRit;
-    bool VerwerkRit(const QStringList &, QString &, const BeforeStore &) override { return true; }
+    bool VerwerkRit(const QStringList &, QString &, const KeyForRide &) override { return true; }
+    QStringList newTemporaryKeys(int) override { return {}; }
     StoredRide finishStored(const QStringList &, const QString &, QString &) override {
         return StoredRide::NotStored;
     }
@@ -23,9 +24,10 @@ public:
 
     using OrderHandler::VerwerkRit;
     bool VerwerkRit(const QStringList &record, QString &huidigeOrderId,
-                    const BeforeStore &beforeStore) override {
-        return handler_->VerwerkRit(record, huidigeOrderId, beforeStore);
+                    const KeyForRide &keyForRide) override {
+        return handler_->VerwerkRit(record, huidigeOrderId, keyForRide);
     }
+    QStringList newTemporaryKeys(int count) override { return handler_->newTemporaryKeys(count); }
     StoredRide finishStored(const QStringList &record, const QString &temporaryKey,
                             QString &huidigeOrderId) override {
         return handler_->finishStored(record, temporaryKey, huidigeOrderId);

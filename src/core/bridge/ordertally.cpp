@@ -7,8 +7,12 @@ OrderTally::OrderTally(OrderHandler &booking, const Clock &clock)
     , clock_(clock) {}
 
 bool OrderTally::VerwerkRit(const QStringList &record, QString &huidigeOrderId,
-                            const BeforeStore &beforeStore) {
-    return booking_.VerwerkRit(record, huidigeOrderId, beforeStore);
+                            const KeyForRide &keyForRide) {
+    return booking_.VerwerkRit(record, huidigeOrderId, keyForRide);
+}
+
+QStringList OrderTally::newTemporaryKeys(int count) {
+    return booking_.newTemporaryKeys(count);
 }
 
 OrderHandler::StoredRide OrderTally::finishStored(const QStringList &record, const QString &temporaryKey,

@@ -14,7 +14,8 @@ public:
 
     using OrderHandler::VerwerkRit;
     bool VerwerkRit(const QStringList &record, QString &huidigeOrderId,
-                    const BeforeStore &beforeStore) override;
+                    const KeyForRide &keyForRide) override;
+    QStringList newTemporaryKeys(int count) override;
     StoredRide finishStored(const QStringList &record, const QString &temporaryKey,
                             QString &huidigeOrderId) override;
     // Every answered record passes here once: a booking that waits for the database, or is resumed after

@@ -4,7 +4,6 @@
 #include "core/inbox/orderfiletext.h"
 #include "core/inbox/recordcutter.h"
 #include "core/log/activitylog.h"
-#include "core/platform/atomicfile.h"
 #include "core/platform/clock.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
@@ -17,9 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +45,20 @@ QStringList counterNames(const QString &first) {
     return all;
 }
 
+// The renames of a claim survive a power cut only once the inbox folder is on disk. A share may not
+// offer that; there the server decides, and the claim stands all the same.
+void syncFolderIfPossible(const QString &folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+QString waitKey(const QString &token) {
+    return QLatin1StringView("wait:") + token;
+}
+
 } // namespace
 
 ClaimedFiles::ClaimedFiles(Settings &settings, ActivityLog &log, OrderHandler &orders,
@@ -55,80 +72,147 @@ ClaimedFiles::ClaimedFiles(Settings &settings, ActivityLog &log, OrderHandler &o
     , huidigeOrderId_(huidigeOrderId)
     , hooks_(std::move(hooks))
     , backup_(folders.incomingBackups(), clock)
-    , store_(folders.progress()) {}
+    , journal_(folders.progress()) {}
 
 QString ClaimedFiles::outbox() const {
     const QString folder = settings_.text(Setting::xRVXUitgaand);
     return folder.isEmpty() ? QDir::rootPath() : folder;
 }
 
-void ClaimedFiles::resumeAll() {
+void ClaimedFiles::loadJournal() {
+    loaded_ = true;
     QStringList unreadable;
-    QList<ProgressRecord> records = store_.loadAll(&unreadable);
-    for (const QString &name : unreadable)
-        hooks_.once(QLatin1StringView("progress:") + name,
+    QList<ProgressRecord> records;
+    try {
+        records = journal_.load(&unreadable);
+    } catch (const RvxError &e) {
+        log_.append(QLatin1StringView(" - ERR: ") + e.message());
+    }
+    for (const QString &where : unreadable)
+        hooks_.once(QLatin1StringView("progress:") + where,
                     QStringLiteral("Voortgangsbestand %1 is onleesbaar; controleer de inkomende map op "
                                    "bestanden die op .rvxclaim eindigen")
-                        .arg(QDir::toNativeSeparators(joinPath(folders_.progress(), name))));
-    for (ProgressRecord &r : records) {
+                        .arg(QDir::toNativeSeparators(joinPath(folders_.progress(), where))));
+    for (const ProgressRecord &r : std::as_const(records)) {
+        open_.insert(r.token, r);
+        // Whether the stopped run handed these keys to the booking is unknown: each is looked up.
+        QSet<int> &inUse = keysInUse_[r.token];
+        for (auto it = r.keys.cbegin(); it != r.keys.cend(); ++it)
+            inUse.insert(it.key());
+    }
+}
+
+void ClaimedFiles::resumeAll() {
+    if (!loaded_)
+        loadJournal();
+    const auto flushAtEnd = qScopeGuard([this] { flushUnlessUnwinding(); });
+    const QStringList tokens = open_.keys();
+    for (const QString &token : tokens) {
+        auto it = open_.find(token);
+        if (it == open_.end())
+            continue;
+        ProgressRecord &r = it.value();
         // No claimed file: the claim was cut off before the rename, or the file was finished and let go.
         if (!QFileInfo::exists(r.claimedPath)) {
-            store_.remove(r);
+            forget(r);
             continue;
         }
         if (!announced_.contains(r.token)) {
             announced_.insert(r.token);
-            // An answer staged after the post is as good as sent: it goes out under its recorded name. One
-            // staged before the post counts only if the ride is stored, which the look-up will tell.
-            if (r.answerNames.isEmpty() || r.temporaryKey.isEmpty())
-                announceResume(r, r.finished + (r.answerNames.isEmpty() ? 0 : 1));
-            else
-                unresolved_.insert(r.token);
+            announceResume(r);
         }
+        if (hooks_.beforeFile)
+            hooks_.beforeFile();
         try {
-            process(r);
+            processClaimed(r);
         } catch (const std::exception &e) {
             log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
         }
     }
 }
 
-void ClaimedFiles::announceResume(const ProgressRecord &r, int answered) {
+// Answers on record count as given: they only wait to be published.
+void ClaimedFiles::announceResume(const ProgressRecord &r) {
     log_.append(QStringLiteral(" - Onderbroken bestand %1 wordt hervat; %2 order(s) waren al afgehandeld")
                     .arg(r.inboxPath)
-                    .arg(answered));
+                    .arg(r.finished + r.answers.size()));
 }
 
-void ClaimedFiles::take(const QString &inboxPath, const QString &name) {
-    ProgressRecord r;
-    r.token = newToken(clock_);
-    r.inboxPath = inboxPath;
-    r.fileName = name;
-    r.claimedPath = inboxPath + QLatin1Char('.') + r.token + QLatin1StringView(".rvxclaim");
-    const QString key = QLatin1StringView("claim:") + inboxPath;
+void ClaimedFiles::take(const QList<InboxFile> &files) {
+    if (!loaded_)
+        loadJournal();
+    const auto flushAtEnd = qScopeGuard([this] { flushUnlessUnwinding(); });
+    QList<ProgressRecord> claims;
+    int wanted = 0;
+    for (const InboxFile &file : files) {
+        ProgressRecord r;
+        r.token = newToken(clock_);
+        r.inboxPath = file.path;
+        r.fileName = file.name;
+        r.claimedPath = file.path + QLatin1Char('.') + r.token + QLatin1StringView(".rvxclaim");
+        claims.append(r);
+        wanted += qBound(1, file.expectedRecords, batchSize);
+    }
+    // The keys of the first rides go to disk with the claims, so that most files need no other write
+    // before their rides are stored. Keys that cannot be had now are put on record when they are needed.
+    QStringList keys;
     try {
-        store_.save(r);
+        keys = orders_.newTemporaryKeys(wanted);
+    } catch (const RvxError &) {
+    }
+    for (qsizetype i = 0; i < claims.size(); ++i) {
+        const int records = qBound(1, files[i].expectedRecords, batchSize);
+        for (int index = 0; index < records && !keys.isEmpty(); ++index)
+            claims[i].keys.insert(index, keys.takeFirst());
+    }
+    QList<const ProgressRecord *> states;
+    for (const ProgressRecord &r : std::as_const(claims))
+        states.append(&r);
+    try {
+        journal_.write(states, ProgressJournal::Durability::Synced);
     } catch (const RvxError &e) {
-        hooks_.once(key, e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
+        for (const InboxFile &file : files)
+            hooks_.once(QLatin1StringView("claim:") + file.path,
+                        e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
+        for (const ProgressRecord &r : std::as_const(claims))
+            journal_.finish(r);
         return;
     }
     crashPoint(QLatin1StringView("after-progress"));
-    if (std::rename(QFile::encodeName(inboxPath).constData(), QFile::encodeName(r.claimedPath).constData()) !=
-        0) {
-        const int error = errno;
-        store_.remove(r);
-        if (error != ENOENT) // ENOENT: another bridge was first
-            hooks_.once(key, QStringLiteral("Kan bestand %1 niet in behandeling nemen: %2; het blijft in de "
-                                            "inkomende map")
-                                 .arg(inboxPath, systemErrorText(error)));
-        return;
+
+    QStringList taken;
+    for (const ProgressRecord &r : std::as_const(claims)) {
+        const QString key = QLatin1StringView("claim:") + r.inboxPath;
+        if (std::rename(QFile::encodeName(r.inboxPath).constData(),
+                        QFile::encodeName(r.claimedPath).constData()) != 0) {
+            const int error = errno;
+            journal_.finish(r);
+            if (error != ENOENT) // ENOENT: another bridge was first
+                hooks_.once(key, QStringLiteral("Kan bestand %1 niet in behandeling nemen: %2; het blijft in "
+                                                "de inkomende map")
+                                     .arg(r.inboxPath, systemErrorText(error)));
+            continue;
+        }
+        hooks_.clear(key);
+        announced_.insert(r.token);
+        open_.insert(r.token, r);
+        taken.append(r.token);
     }
-    hooks_.clear(key);
-    announced_.insert(r.token);
-    process(r);
+    if (!taken.isEmpty())
+        syncFolderIfPossible(QFileInfo(claims.constFirst().inboxPath).path());
+    for (const QString &token : std::as_const(taken)) {
+        if (hooks_.beforeFile)
+            hooks_.beforeFile();
+        try {
+            processClaimed(open_[token]);
+        } catch (const std::exception &e) {
+            log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
+        }
+    }
 }
 
-void ClaimedFiles::process(ProgressRecord &r) {
+void ClaimedFiles::processClaimed(ProgressRecord &r) {
+    blocked_.remove(r.token);
     QFile file(r.claimedPath);
     if (!file.open(QIODevice::ReadOnly))
         throw RvxError(QStringLiteral("Kan bestand %1 niet openen: %2")
@@ -143,7 +227,7 @@ void ClaimedFiles::process(ProgressRecord &r) {
     if (settings_.flag(Setting::RVXBackup)) {
         const QString key = QLatin1StringView("backup:") + r.inboxPath;
         try {
-            backup_.store(r.fileName, content, permissions);
+            backup_.store(r.fileName, r.claimedPath, content, permissions, staged_);
         } catch (const RvxError &e) {
             hooks_.once(key, e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
             giveBack(r);
@@ -155,15 +239,14 @@ void ClaimedFiles::process(ProgressRecord &r) {
     QString text = decodeText(content);
     content.clear();
     text = orderfiletext::uniformLineBreaks(std::move(text));
-    const QString key = QLatin1StringView("wait:") + r.token;
     try {
         processText(r, std::move(text));
     } catch (const RecordWaits &waits) {
-        hooks_.once(key, waits.message());
+        hooks_.once(waitKey(r.token), waits.message());
         return;
     }
-    hooks_.clear(key);
-    letGo(r);
+    hooks_.clear(waitKey(r.token));
+    completed_.append(r.token);
 }
 
 void ClaimedFiles::processText(ProgressRecord &r, QString text) {
@@ -193,12 +276,15 @@ void ClaimedFiles::processText(ProgressRecord &r, QString text) {
 void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QString record) {
     if (index < r.finished)
         return;
-    huidigeOrderId_.clear();
-    // With a key beside it, the answer was staged before the post, and counts only if the ride is stored.
-    if (!r.answerNames.isEmpty() && r.temporaryKey.isEmpty()) {
-        publishAnswer(r, index);
+    // An answer of this file could not go out: the records after it wait, so that answers go out in order.
+    if (const auto blocked = blocked_.constFind(r.token); blocked != blocked_.cend())
+        throw RecordWaits(blocked.value());
+    if (const auto answer = r.answers.constFind(index); answer != r.answers.cend()) {
+        pending_.append({r.token, index, answer.value(), true});
+        flushIfDue();
         return;
     }
+    huidigeOrderId_.clear();
     bool accepted = false;
     const QString key = r.token + QLatin1Char(':') + QString::number(index);
     try {
@@ -214,68 +300,55 @@ void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QString record) {
                         .arg(maxWaitSeconds / 60));
     }
     waitingSince_.remove(key);
-    if (accepted && !r.answerNames.isEmpty() && !r.temporaryKey.isEmpty()) {
-        // Its answer was staged and recorded before the post: the ride is stored, so it may go out.
-        publishAnswer(r, index);
-        return;
-    }
-    answer(r, index, huidigeOrderId_, accepted ? QStringLiteral("1") : QStringLiteral("2"));
+    stageAnswer(r, index, huidigeOrderId_, accepted ? QStringLiteral("1") : QStringLiteral("2"));
+    flushIfDue();
 }
 
 // Books the record, unless an interrupted booking already stored its ride.
 bool ClaimedFiles::book(ProgressRecord &r, int index, const QStringList &lines) {
-    if (!r.temporaryKey.isEmpty()) {
+    QSet<int> &inUse = keysInUse_[r.token];
+    if (inUse.contains(index)) {
         bool stored = false;
         try {
-            stored = orders_.finishStored(lines, r.temporaryKey, huidigeOrderId_) !=
+            stored = orders_.finishStored(lines, r.keys.value(index), huidigeOrderId_) !=
                      OrderHandler::StoredRide::NotStored;
         } catch (const RvxError &e) {
             throw RecordWaits(e.message());
         }
-        if (unresolved_.remove(r.token))
-            announceResume(r, r.finished + (stored ? 1 : 0));
         if (stored)
             return true;
+        // Never stored: the key is dropped, and the booking gets a fresh one.
         huidigeOrderId_.clear();
+        inUse.remove(index);
+        r.keys.remove(index);
     }
-    // An answer staged before a post that never happened is not this booking's.
-    r.answerNames.clear();
-    r.answerFolder.clear();
-    return orders_.VerwerkRit(lines, huidigeOrderId_, [this, &r, index](const QString &temporaryKey) {
-        // The acceptance is staged before the post and recorded with the key, in the one progress write
-        // the post needs anyway: once the ride is stored, the answer only has to be published, with no
-        // second wait for the disk. This also finds an answer that could never be named or written
-        // before the ride is stored.
-        const QStringList names = orders_.acknowledgementNames(huidigeOrderId_, QStringLiteral("1"));
-        if (!names.isEmpty())
-            stage(r, index, orders_.acknowledgement(huidigeOrderId_, QStringLiteral("1")), names);
-        r.temporaryKey = temporaryKey;
-        save(r);
-        crashPoint(QLatin1StringView("after-progress"));
+    return orders_.VerwerkRit(lines, huidigeOrderId_, [this, &r, index] {
+        // An answer that could never be named is known before the ride is stored.
+        orders_.acknowledgementNames(huidigeOrderId_, QStringLiteral("1"));
+        return keyFor(r, index);
     });
 }
 
-void ClaimedFiles::stage(ProgressRecord &r, int index, const QByteArray &bytes, const QStringList &names) {
-    const QString folder = outbox();
-    // The answer and its backup copy are synced together: one wait for the disk instead of two. Nothing
-    // refers to the staged names until the progress record says so.
-    try {
-        FileBatch staged;
-        staged.add(r.stagedAnswerPath(folder, index), bytes);
-        if (settings_.flag(Setting::RVXBackup))
-            staged.add(r.stagedAnswerPath(folders_.outgoingBackups(), index), bytes);
-        else // a copy staged while backups were on, before a post that never happened, is not this answer's
-            QFile::remove(r.stagedAnswerPath(folders_.outgoingBackups(), index));
-        staged.commit();
-    } catch (const RvxError &e) {
-        throw RecordWaits(e.message());
+QString ClaimedFiles::keyFor(ProgressRecord &r, int index) {
+    if (!r.keys.contains(index)) {
+        ProgressRecord reserved = r;
+        int next = index;
+        for (const QString &key : orders_.newTemporaryKeys(batchSize)) {
+            while (reserved.keys.contains(next))
+                ++next;
+            reserved.keys.insert(next++, key);
+        }
+        if (!reserved.keys.contains(index))
+            throw RvxError(QStringLiteral("De boeking gaf geen tijdelijke sleutel voor de rit"));
+        save(reserved);
+        r = std::move(reserved);
+        crashPoint(QLatin1StringView("after-progress"));
     }
-    // Published in the outbox of this moment, even if the setting changes before that.
-    r.answerFolder = folder;
-    r.answerNames = names;
+    keysInUse_[r.token].insert(index);
+    return r.keys.value(index);
 }
 
-void ClaimedFiles::answer(ProgressRecord &r, int index, const QString &orderId, const QString &code) {
+void ClaimedFiles::stageAnswer(ProgressRecord &r, int index, const QString &orderId, const QString &code) {
     QString answeredId = orderId;
     QStringList names;
     try {
@@ -288,44 +361,153 @@ void ClaimedFiles::answer(ProgressRecord &r, int index, const QString &orderId, 
     if (names.isEmpty())
         throw RecordWaits(
             QStringLiteral("Er is nog geen boeking aangesloten; de orders van %1 wachten").arg(r.inboxPath));
-    stage(r, index, orders_.acknowledgement(answeredId, code), names);
-    r.temporaryKey.clear();
-    save(r);
-    crashPoint(QLatin1StringView("after-progress"));
-    publishAnswer(r, index);
+    const QString folder = outbox();
+    if (!freename::anyFree(folder, names))
+        throw RecordWaits(QStringLiteral("Elke naam voor bevestiging %1 is bezet in de uitgaande map %2; "
+                                         "de orders van %3 wachten tot RVX bestanden heeft opgehaald")
+                              .arg(names.constFirst(), folder, r.inboxPath));
+    const QByteArray bytes = orders_.acknowledgement(answeredId, code);
+    const QString stagedBackup = r.stagedAnswerPath(folders_.outgoingBackups(), index);
+    try {
+        FileBatch answer; // removed again unless the whole answer could be staged
+        answer.add(r.stagedAnswerPath(folder, index), bytes);
+        if (settings_.flag(Setting::RVXBackup))
+            answer.add(stagedBackup, bytes);
+        else // a copy staged by a try that was cut off while backups were on is not this answer's
+            QFile::remove(stagedBackup);
+        staged_.absorb(answer);
+    } catch (const RvxError &e) {
+        throw RecordWaits(e.message());
+    }
+    // Published in the outbox of this moment, even if the setting changes before that.
+    pending_.append({r.token, index, {names, folder}, false});
 }
 
-void ClaimedFiles::publishAnswer(ProgressRecord &r, int index) {
+// What escapes the scan is unforeseen: the answers staged before it are left to the next try, as after
+// a stop.
+void ClaimedFiles::flushUnlessUnwinding() {
+    if (std::uncaught_exceptions() == 0)
+        flush();
+}
+
+void ClaimedFiles::flushIfDue() {
+    if (pending_.size() == 1)
+        oldestPending_.start();
+    if (pending_.size() >= batchSize || oldestPending_.elapsed() >= maxBatchAgeMs)
+        flush();
+}
+
+void ClaimedFiles::flush() {
+    const QList<PendingAnswer> answers = std::exchange(pending_, {});
+    const QStringList completed = std::exchange(completed_, {});
+    // Staged and synced answers go on record together; the records are changed only once that is done.
+    QMap<QString, ProgressRecord> recorded;
+    for (const PendingAnswer &a : answers) {
+        if (a.recorded)
+            continue;
+        auto r = recorded.find(a.token);
+        if (r == recorded.end())
+            r = recorded.insert(a.token, open_.value(a.token));
+        r->answers.insert(a.index, a.answer);
+        r->keys.remove(a.index);
+    }
     try {
-        if (!freename::publish(r.stagedAnswerPath(r.answerFolder, index), r.answerFolder, r.answerNames))
-            throw RecordWaits(QStringLiteral("Elke naam voor bevestiging %1 is bezet in de uitgaande map %2; "
-                                             "de orders van %3 wachten tot RVX bestanden heeft opgehaald")
-                                  .arg(r.answerNames.constFirst(), r.answerFolder, r.inboxPath));
+        staged_.commit();
+        if (!recorded.isEmpty()) {
+            QList<const ProgressRecord *> states;
+            for (const ProgressRecord &r : std::as_const(recorded))
+                states.append(&r);
+            journal_.write(states, ProgressJournal::Durability::Synced);
+            crashPoint(QLatin1StringView("after-progress"));
+        }
+    } catch (const RvxError &e) {
+        staged_.discard();
+        // The rides are stored; their answers are made again at the next try, and nothing after them
+        // goes out before.
+        for (const PendingAnswer &a : answers) {
+            blocked_.insert(a.token, e.message());
+            hooks_.once(waitKey(a.token), e.message());
+        }
+        return;
+    }
+    for (auto it = recorded.cbegin(); it != recorded.cend(); ++it) {
+        ProgressRecord &r = open_[it.key()];
+        r.answers = it->answers;
+        r.keys = it->keys;
+        for (const PendingAnswer &a : answers) {
+            if (a.token == it.key())
+                keysInUse_[a.token].remove(a.index);
+        }
+    }
+
+    QSet<QString> published;
+    FileBatch publishedNames;
+    for (const PendingAnswer &a : answers) {
+        if (blocked_.contains(a.token))
+            continue;
+        ProgressRecord &r = open_[a.token];
+        if (publishAnswer(r, a.index, a.answer)) {
+            published.insert(a.token);
+            publishedNames.addFolder(a.answer.folder);
+        }
+    }
+    try {
+        publishedNames.commit();
+    } catch (const RvxError &e) {
+        log_.append(QLatin1StringView(" - ERR: ") + e.message());
+    }
+    QList<const ProgressRecord *> progressed;
+    for (const QString &token : std::as_const(published)) {
+        if (!completed.contains(token) || blocked_.contains(token))
+            progressed.append(&open_[token]);
+    }
+    if (!progressed.isEmpty()) {
+        try {
+            // Not waited for: a stop before it reaches the disk only means publishing an answer again,
+            // which finds it published.
+            journal_.write(progressed, ProgressJournal::Durability::Lazy);
+        } catch (const RvxError &) {
+        }
+    }
+    for (const QString &token : completed) {
+        if (!blocked_.contains(token) && open_.contains(token))
+            letGo(open_[token]);
+    }
+}
+
+bool ClaimedFiles::publishAnswer(ProgressRecord &r, int index, const StagedAnswer &answer) {
+    try {
+        if (!freename::publish(r.stagedAnswerPath(answer.folder, index), answer.folder, answer.names))
+            throw RvxError(QStringLiteral("Elke naam voor bevestiging %1 is bezet in de uitgaande map %2; "
+                                          "de orders van %3 wachten tot RVX bestanden heeft opgehaald")
+                               .arg(answer.names.constFirst(), answer.folder, r.inboxPath));
         crashPoint(QLatin1StringView("after-ack"));
         const QString backups = folders_.outgoingBackups();
         const QString stagedBackup = r.stagedAnswerPath(backups, index);
         if (QFileInfo::exists(stagedBackup)) {
-            if (!freename::publish(stagedBackup, backups, r.answerNames))
-                freename::publish(stagedBackup, backups, counterNames(r.answerNames.constFirst()));
+            if (!freename::publish(stagedBackup, backups, answer.names))
+                freename::publish(stagedBackup, backups, counterNames(answer.names.constFirst()));
             crashPoint(QLatin1StringView("after-backup"));
         }
     } catch (const RvxError &e) {
-        throw RecordWaits(e.message());
+        blocked_.insert(r.token, e.message());
+        hooks_.once(waitKey(r.token), e.message());
+        return false;
     }
+    r.answers.remove(index);
+    r.keys.remove(index);
     r.finished = index + 1;
-    r.answerNames.clear();
-    r.answerFolder.clear();
-    r.temporaryKey.clear();
+    return true;
 }
 
 // A file nothing was done with goes back under its own name, as if it had never been claimed; when a new
 // file of that name has arrived meanwhile, it stays claimed and is tried again at the next scan.
 void ClaimedFiles::giveBack(const ProgressRecord &r) {
-    if (r.finished != 0 || !r.temporaryKey.isEmpty() || !r.answerNames.isEmpty())
+    if (r.finished != 0 || !keysInUse_.value(r.token).isEmpty() || !r.answers.isEmpty())
         return;
     try {
         if (freename::publish(r.claimedPath, QFileInfo(r.inboxPath).path(), {r.fileName}))
-            store_.remove(r);
+            forget(r);
     } catch (const RvxError &) {
         // It stays claimed; the backup is tried again at the next scan.
     }
@@ -338,12 +520,20 @@ void ClaimedFiles::letGo(const ProgressRecord &r) {
             QStringLiteral(" - ERR: Kan bestand %1 niet verwijderen (%2); het is verwerkt en wordt niet "
                            "opnieuw verwerkt")
                 .arg(r.claimedPath, systemErrorText(claimed.errorString())));
-    store_.remove(r);
+    forget(r);
+}
+
+void ClaimedFiles::forget(const ProgressRecord &r) {
+    const QString token = r.token;
+    journal_.finish(r);
+    keysInUse_.remove(token);
+    blocked_.remove(token);
+    open_.remove(token); // r may be the record in open_: nothing of it is used after this
 }
 
 void ClaimedFiles::save(const ProgressRecord &r) {
     try {
-        store_.save(r);
+        journal_.write({&r}, ProgressJournal::Durability::Synced);
     } catch (const RvxError &e) {
         throw RecordWaits(e.message());
     }

@@ -3,9 +3,12 @@
 #include "core/inbox/incomingbackup.h"
 #include "core/inbox/orderhandler.h"
 #include "core/inbox/progressrecord.h"
+#include "core/platform/atomicfile.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -19,19 +22,37 @@ class Settings;
 // Takes inbox files through their order records so that each order is booked and answered exactly once,
 // whatever stops the program and however many bridges share the inbox. A file is claimed by renaming it
 // within the inbox folder (atomic on one file system, network shares included): of several bridges one
-// wins. From then on a progress record in the program's working folders says how far the file has got;
+// wins. From then on the progress journal in the program's working folders says how far the file has got;
 // a stopped bridge resumes from it.
+//
+// The disk is waited for in batches, not for every order: the claims of a group of files and the keys
+// their first rides will be stored under go to disk in one write, before any of those rides is stored;
+// the answers of up to batchSize records are staged, synced together, put on record in one write, and
+// only then published.
 class ClaimedFiles {
 public:
     // How long a record may wait for the booking before it is refused.
     static constexpr int maxWaitSeconds = 5 * 60;
+    // How many answers are made durable together, and how many keys are put on record at once.
+    static constexpr int batchSize = 64;
+    // An answer waits at most this long for the rest of its batch.
+    static constexpr int maxBatchAgeMs = 1000;
 
     // What the poller does for every claimed file: its warning lines for a lasting cause (said when the
-    // cause appears and while it lasts, until clear(key)), and what follows each finished record.
+    // cause appears and while it lasts, until clear(key)), what follows each finished record, and what
+    // comes before each file is processed.
     struct PollerHooks {
         std::function<void(const QString &key, const QString &message)> once;
         std::function<void(const QString &key)> clear;
         std::function<void()> recordDone;
+        std::function<void()> beforeFile; // between files, never within one
+    };
+
+    // An inbox file ready to be claimed, with the number of order records it seems to hold.
+    struct InboxFile {
+        QString path;
+        QString name;
+        int expectedRecords = 1;
     };
 
     ClaimedFiles(Settings &settings, ActivityLog &log, OrderHandler &orders, const ProgramFolders &folders,
@@ -39,22 +60,39 @@ public:
 
     // Finishes the files this bridge claimed earlier and has not finished, oldest first.
     void resumeAll();
-    // Claims the inbox file and processes it; a file another bridge claimed first is passed by.
-    void take(const QString &inboxPath, const QString &name);
+    // Claims the files and processes them in their order; a file another bridge claimed first is passed
+    // by.
+    void take(const QList<InboxFile> &files);
 
 private:
-    void announceResume(const ProgressRecord &r, int answered);
-    void process(ProgressRecord &r);
+    struct PendingAnswer {
+        QString token;
+        int index = 0;
+        StagedAnswer answer;
+        bool recorded = false; // already synced and on record by an earlier run
+    };
+
+    void loadJournal();
+    void announceResume(const ProgressRecord &r);
+    void processClaimed(ProgressRecord &r);
     void processText(ProgressRecord &r, QString text);
     void handleRecord(ProgressRecord &r, int index, QString record);
     bool book(ProgressRecord &r, int index, const QStringList &lines);
-    // Writes the answer of record `index` (and its backup copy) under staged names, synced, and notes
-    // them in the record. Throws RecordWaits.
-    void stage(ProgressRecord &r, int index, const QByteArray &bytes, const QStringList &names);
-    void answer(ProgressRecord &r, int index, const QString &orderId, const QString &code);
-    void publishAnswer(ProgressRecord &r, int index);
+    // The key record `index` is stored under, put on record with the keys of the records after it first
+    // if it has none. Throws RecordWaits.
+    QString keyFor(ProgressRecord &r, int index);
+    // Writes the answer of record `index` (and its backup copy) under staged names for the next flush.
+    // Throws RecordWaits.
+    void stageAnswer(ProgressRecord &r, int index, const QString &orderId, const QString &code);
+    // Makes the staged answers durable, puts them on record, publishes them and lets go of the files
+    // that are done.
+    void flush();
+    void flushIfDue();
+    void flushUnlessUnwinding();
+    bool publishAnswer(ProgressRecord &r, int index, const StagedAnswer &answer);
     void giveBack(const ProgressRecord &r);
     void letGo(const ProgressRecord &r);
+    void forget(const ProgressRecord &r);
     // Throws RecordWaits when the record cannot be written.
     void save(const ProgressRecord &r);
     QString outbox() const;
@@ -67,8 +105,19 @@ private:
     QString &huidigeOrderId_;
     PollerHooks hooks_;
     IncomingBackup backup_;
-    ProgressStore store_;
+    ProgressJournal journal_;
+    bool loaded_ = false;
+    QMap<QString, ProgressRecord> open_; // by token: claim order
+    // Per token, the records whose keys were handed to the booking, or may have been by an earlier run:
+    // their rides may be stored.
+    QHash<QString, QSet<int>> keysInUse_;
     QSet<QString> announced_;
-    QSet<QString> unresolved_; // resumed files not announced until the look-up tells how far they got
     QHash<QString, QDateTime> waitingSince_; // "token:index" of records the booking could not finish yet
+    // Per token, why an answer of the file could not go out: its later records wait until the next try.
+    QHash<QString, QString> blocked_;
+
+    FileBatch staged_;             // staged answers and backup names not yet durable
+    QList<PendingAnswer> pending_; // in the order they are published
+    QStringList completed_;        // tokens of files whose records are all handled
+    QElapsedTimer oldestPending_;
 };

@@ -32,14 +32,6 @@ bool noHardLinks(int error) {
                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
 }
 
-bool holds(const QString &path, const QByteArray &content) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() != content.size())
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.readAll() == content;
-}
-
 } // namespace
 
 bool publish(const QString &stagedPath, const QString &folder, const QStringList &names) {
@@ -73,21 +65,11 @@ bool publish(const QString &stagedPath, const QString &folder, const QStringList
     return false;
 }
 
-bool copyOnce(const QByteArray &content, const QString &stagedPath, const QString &folder,
-              const QStringList &names) {
-    if (names.isEmpty())
-        return false;
-    // A copy made before an interruption counts; it is looked for only when the first name is taken.
-    if (present(QFile::encodeName(joinPath(folder, names.constFirst())))) {
-        for (const QString &name : names) {
-            if (holds(joinPath(folder, name), content))
-                return true;
-        }
+bool anyFree(const QString &folder, const QStringList &names) {
+    for (const QString &name : names) {
+        if (!present(QFile::encodeName(joinPath(folder, name))))
+            return true;
     }
-    writeFileAtomically(stagedPath, content);
-    if (publish(stagedPath, folder, names))
-        return true;
-    QFile::remove(stagedPath);
     return false;
 }
 

@@ -13,9 +13,7 @@ namespace freename {
 // name is taken (the staged file stays). Throws RvxError on any other failure.
 bool publish(const QString &stagedPath, const QString &folder, const QStringList &names);
 
-// Makes sure one file of the list holds exactly `content`: true when one already does or a copy was made
-// under a free name, false when every name is taken by other content. Throws RvxError.
-bool copyOnce(const QByteArray &content, const QString &stagedPath, const QString &folder,
-              const QStringList &names);
+// Whether any name of the list is free in the folder.
+bool anyFree(const QString &folder, const QStringList &names);
 
 } // namespace freename

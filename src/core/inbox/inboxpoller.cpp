@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QScopeGuard>
 
+#include <utility>
+
 namespace {
 
 const QString rotationKey = QStringLiteral("rotation");
@@ -42,9 +44,9 @@ InboxPoller::InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &ope
     , warnings_(clock)
     , claimed_(settings, log, orders, folders, clock, HuidigeOrderId_,
                {[this](const QString &key, const QString &message) { logErrorOnce(key, message); },
-                [this](const QString &key) { clearReported(key); },
+                [this](const QString &key) { clearReported(key); }, [this] { rotateWithinScan(); },
                 [this] {
-                    rotateWithinScan();
+                    operator_.processPendingEvents();
                 }}) {
     RVXController_.setInterval(scanIntervalMs(intervalMs));
     connect(&RVXController_, &QTimer::timeout, this, &InboxPoller::RVXControllerTimer);
@@ -78,17 +80,32 @@ void InboxPoller::scan() {
     const QFileInfoList entries = xmlEntries(inbox);
     reader_.beginScan();
     const auto forgetVanished = qScopeGuard([this] { reader_.endScan(); });
+    // Files are claimed in groups, so that the disk is waited for once for a group's claims and once
+    // for each batch of answers rather than for every order.
+    QList<ClaimedFiles::InboxFile> group;
+    int groupRecords = 0;
+    const auto takeGroup = [&] {
+        if (!group.isEmpty())
+            claimed_.take(std::exchange(group, {}));
+        groupRecords = 0;
+    };
     for (const QFileInfo &entry : entries) {
         operator_.processPendingEvents();
         // Without a place for the acknowledgements an order cannot be answered: it waits in the inbox.
         if (!outboxWritable())
             return;
         try {
-            processEntry(joinPath(inbox, entry.fileName()), entry.fileName());
+            if (auto file = readyToClaim(joinPath(inbox, entry.fileName()), entry.fileName())) {
+                groupRecords += file->expectedRecords;
+                group.append(std::move(*file));
+            }
         } catch (const std::exception &e) {
             logError(messageOf(e));
         }
+        if (groupRecords >= ClaimedFiles::batchSize)
+            takeGroup();
     }
+    takeGroup();
 }
 
 bool InboxPoller::outboxWritable() {
@@ -106,7 +123,7 @@ bool InboxPoller::outboxWritable() {
     return false;
 }
 
-void InboxPoller::processEntry(const QString &path, const QString &name) {
+std::optional<ClaimedFiles::InboxFile> InboxPoller::readyToClaim(const QString &path, const QString &name) {
     // The read only makes sure that this is a regular file nobody is still writing; the claimed file is
     // read again.
     InboxFileReader::Result file;
@@ -114,7 +131,7 @@ void InboxPoller::processEntry(const QString &path, const QString &name) {
         file = reader_.read(path);
     } catch (const RvxError &) {
         if (!QFileInfo::exists(path))
-            return; // another bridge claimed it after the listing
+            return {}; // another bridge claimed it after the listing
         throw;
     }
     if (file.status == InboxFileReader::Status::NotARegularFile) {
@@ -122,7 +139,7 @@ void InboxPoller::processEntry(const QString &path, const QString &name) {
                      QStringLiteral("%1 is %2, geen gewoon bestand; het wordt niet ingelezen en blijft in de "
                                     "inkomende map staan")
                          .arg(path, file.kind));
-        return;
+        return {};
     }
     if (file.status == InboxFileReader::Status::StillBeingWritten) {
         if (file.writerHangs)
@@ -130,9 +147,11 @@ void InboxPoller::processEntry(const QString &path, const QString &name) {
                 QStringLiteral("Bestand %1 wordt al meer dan een minuut door een ander programma "
                                "geschreven; het wacht op de schrijver en wordt verwerkt zodra die klaar is")
                     .arg(path));
-        return;
+        return {};
     }
-    claimed_.take(path, name);
+    // A guess, for how many keys to put on record with the claim: files in UTF-16 count as one.
+    const int records = int(qMin<qsizetype>(file.content.count("<order_exchange>"), ClaimedFiles::batchSize));
+    return ClaimedFiles::InboxFile{path, name, qMax(1, records)};
 }
 
 void InboxPoller::rotateLog() {

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <optional>
+
 class ActivityLog;
 class Clock;
 class OperatorPort;
@@ -41,7 +43,8 @@ signals:
 private:
     void scan();
     bool outboxWritable();
-    void processEntry(const QString &path, const QString &name);
+    // The inbox file, when it may be claimed now.
+    std::optional<ClaimedFiles::InboxFile> readyToClaim(const QString &path, const QString &name);
     void rotateLog();
     void rotateWithinScan();
     void logError(const QString &message);

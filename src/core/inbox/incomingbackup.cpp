@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace {
 
 enum class Slot { Free, HoldsSameContent, Taken };
@@ -42,14 +44,30 @@ QFileDevice::Permissions copyPermissions(QFileDevice::Permissions original) {
     return permissions;
 }
 
+// A second name of the claimed file, with the copy's permissions (which change the claimed file's too:
+// it is about to leave the inbox). False where that cannot be had: another file system, a share without
+// hard links, a file of another owner.
+bool linkWithPermissions(const QString &claimedPath, const QString &path,
+                         QFileDevice::Permissions permissions) {
+    const QByteArray from = QFile::encodeName(claimedPath);
+    const QByteArray to = QFile::encodeName(path);
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    if (!QFile::setPermissions(path, permissions)) {
+        ::unlink(to.constData());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 IncomingBackup::IncomingBackup(QString folder, const Clock &clock)
     : folder_(std::move(folder))
     , clock_(clock) {}
 
-void IncomingBackup::store(const QString &fileName, const QByteArray &content,
-                           QFileDevice::Permissions original) const {
+void IncomingBackup::store(const QString &fileName, const QString &claimedPath, const QByteArray &content,
+                           QFileDevice::Permissions original, FileBatch &batch) const {
     QString path = joinPath(folder_, fileName);
     Slot slot = examine(path, content);
     const QString stamp = clock_.now().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
@@ -57,6 +75,11 @@ void IncomingBackup::store(const QString &fileName, const QByteArray &content,
         path = joinPath(folder_, stampedName(fileName, stamp, attempt));
         slot = examine(path, content);
     }
-    if (slot == Slot::Free)
+    if (slot == Slot::Free) {
+        if (linkWithPermissions(claimedPath, path, copyPermissions(original))) {
+            batch.addFolder(folder_);
+            return;
+        }
         writeFileAtomically(path, content, copyPermissions(original));
+    }
 }

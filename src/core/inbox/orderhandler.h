@@ -10,9 +10,10 @@
 // What the poller hands every order record to: the booking, then the acknowledgement.
 class OrderHandler {
 public:
-    // Called by the booking with the temporary key of the ride just before it stores the ride, so that
-    // the key is on record should the program stop before the booking is done. It may throw RecordWaits.
-    using BeforeStore = std::function<void(const QString &temporaryKey)>;
+    // Called by the booking just before it stores the ride: the temporary key to store it under, which
+    // the caller has on record by then, should the program stop before the booking is done. It may throw
+    // RecordWaits; any other failure refuses the record.
+    using KeyForRide = std::function<QString()>;
 
     // What became of a ride an interrupted booking may have stored.
     enum class StoredRide {
@@ -26,13 +27,17 @@ public:
     // Books one record. Its text is its elements, each followed by CR LF; the poller hands it over as
     // one element that keeps the record's own CR LF line breaks. Sets huidigeOrderId (emptied by the
     // caller) once it starts filling the ride. True: accepted (code "1"); false: refused or failed
-    // (code "2"). Throws only RecordWaits: from beforeStore, or when the database is busy, locked or out
-    // of reach for the moment.
+    // (code "2"). Without keyForRide the booking draws the key itself. Throws only RecordWaits: from
+    // keyForRide, or when the database is busy, locked or out of reach for the moment.
     virtual bool VerwerkRit(const QStringList &record, QString &huidigeOrderId,
-                            const BeforeStore &beforeStore) = 0;
+                            const KeyForRide &keyForRide) = 0;
     bool VerwerkRit(const QStringList &record, QString &huidigeOrderId) {
         return VerwerkRit(record, huidigeOrderId, {});
     }
+
+    // Temporary keys that no stored ride carries and that this process has not handed out before, for
+    // rides about to be booked. Throws RvxError when the database cannot be asked.
+    virtual QStringList newTemporaryKeys(int count) = 0;
 
     // Looks for the ride an interrupted booking of this record stored under temporaryKey, with the look-up
     // the booking itself uses, and writes its journal row when it is missing. Sets huidigeOrderId as the

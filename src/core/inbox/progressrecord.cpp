@@ -2,6 +2,8 @@
 
 #include "core/platform/atomicfile.h"
 #include "core/platform/paths.h"
+#include "core/platform/rvxerror.h"
+#include "core/platform/systemerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,38 +11,93 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
+const QString journalName = QStringLiteral("voortgang.jsonl");
+// Past this size the journal is written anew with only the open claims.
+constexpr qint64 rewriteAboveBytes = 1024 * 1024;
+
 QByteArray encode(const ProgressRecord &r) {
-    QJsonObject o;
-    o.insert(QLatin1StringView("token"), r.token);
-    o.insert(QLatin1StringView("inboxPath"), r.inboxPath);
-    o.insert(QLatin1StringView("claimedPath"), r.claimedPath);
-    o.insert(QLatin1StringView("fileName"), r.fileName);
-    o.insert(QLatin1StringView("finished"), r.finished);
-    o.insert(QLatin1StringView("temporaryKey"), r.temporaryKey);
-    o.insert(QLatin1StringView("answerNames"), QJsonArray::fromStringList(r.answerNames));
-    o.insert(QLatin1StringView("answerFolder"), r.answerFolder);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    QJsonObject keys;
+    for (auto it = r.keys.cbegin(); it != r.keys.cend(); ++it)
+        keys.insert(QString::number(it.key()), it.value());
+    QJsonObject answers;
+    for (auto it = r.answers.cbegin(); it != r.answers.cend(); ++it)
+        answers.insert(QString::number(it.key()),
+                       QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(it->names)},
+                                   {QStringLiteral("folder"), it->folder}});
+    const QJsonObject o{
+        {QStringLiteral("token"), r.token},
+        {QStringLiteral("inboxPath"), r.inboxPath},
+        {QStringLiteral("claimedPath"), r.claimedPath},
+        {QStringLiteral("fileName"), r.fileName},
+        {QStringLiteral("finished"), r.finished},
+        {QStringLiteral("keys"), keys},
+        {QStringLiteral("answers"), answers},
+    };
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
 
-bool decode(const QByteArray &bytes, ProgressRecord &r) {
+QByteArray doneLine(const QString &token) {
+    return QJsonDocument(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("done"), true}})
+               .toJson(QJsonDocument::Compact) +
+           '\n';
+}
+
+// A record index as the journal writes it: a number from `finished` on.
+bool indexOf(const QString &text, int finished, int &index) {
+    bool ok = false;
+    index = text.toInt(&ok);
+    return ok && index >= finished;
+}
+
+enum class Line { Open, Done, Unreadable };
+
+Line decode(const QByteArray &line, ProgressRecord &r) {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return false;
+        return Line::Unreadable;
     const QJsonObject o = document.object();
     r.token = o.value(QLatin1StringView("token")).toString();
+    if (r.token.isEmpty())
+        return Line::Unreadable;
+    if (o.value(QLatin1StringView("done")).toBool())
+        return Line::Done;
     r.inboxPath = o.value(QLatin1StringView("inboxPath")).toString();
     r.claimedPath = o.value(QLatin1StringView("claimedPath")).toString();
     r.fileName = o.value(QLatin1StringView("fileName")).toString();
     r.finished = o.value(QLatin1StringView("finished")).toInt(-1);
-    r.temporaryKey = o.value(QLatin1StringView("temporaryKey")).toString();
-    for (const QJsonValue &name : o.value(QLatin1StringView("answerNames")).toArray())
-        r.answerNames.append(name.toString());
-    r.answerFolder = o.value(QLatin1StringView("answerFolder")).toString();
-    return !r.token.isEmpty() && !r.claimedPath.isEmpty() && r.finished >= 0 &&
-           r.answerNames.isEmpty() == r.answerFolder.isEmpty();
+    if (r.claimedPath.isEmpty() || r.finished < 0)
+        return Line::Unreadable;
+    const QJsonObject keys = o.value(QLatin1StringView("keys")).toObject();
+    for (auto it = keys.constBegin(); it != keys.constEnd(); ++it) {
+        int index = 0;
+        if (!indexOf(it.key(), r.finished, index) || it.value().toString().isEmpty())
+            return Line::Unreadable;
+        r.keys.insert(index, it.value().toString());
+    }
+    const QJsonObject answers = o.value(QLatin1StringView("answers")).toObject();
+    for (auto it = answers.constBegin(); it != answers.constEnd(); ++it) {
+        int index = 0;
+        StagedAnswer answer;
+        answer.folder = it.value().toObject().value(QLatin1StringView("folder")).toString();
+        for (const QJsonValue &name : it.value().toObject().value(QLatin1StringView("names")).toArray())
+            answer.names.append(name.toString());
+        if (!indexOf(it.key(), r.finished, index) || answer.folder.isEmpty() || answer.names.isEmpty())
+            return Line::Unreadable;
+        r.answers.insert(index, answer);
+    }
+    return Line::Open;
+}
+
+[[noreturn]] void fail(const QString &path, int error) {
+    throw RvxError(QStringLiteral("Kan bestand %1 niet schrijven: %2")
+                       .arg(QDir::toNativeSeparators(path), systemErrorText(error)));
 }
 
 } // namespace
@@ -49,33 +106,163 @@ QString ProgressRecord::stagedAnswerPath(const QString &outbox, int index) const
     return joinPath(outbox, QStringLiteral(".rvx-%1-%2.tmp").arg(token).arg(index));
 }
 
-ProgressStore::ProgressStore(QString folder)
+ProgressJournal::ProgressJournal(QString folder)
     : folder_(std::move(folder)) {}
 
-QString ProgressStore::pathOf(const QString &token) const {
-    return joinPath(folder_, token + QLatin1StringView(".json"));
+ProgressJournal::~ProgressJournal() {
+    close();
 }
 
-void ProgressStore::save(const ProgressRecord &record) const {
-    writeFileAtomically(pathOf(record.token), encode(record));
+QString ProgressJournal::path() const {
+    return joinPath(folder_, journalName);
 }
 
-void ProgressStore::remove(const ProgressRecord &record) const {
-    QFile::remove(pathOf(record.token));
-}
-
-QList<ProgressRecord> ProgressStore::loadAll(QStringList *unreadable) const {
-    QList<ProgressRecord> records;
-    const QStringList names =
-        QDir(folder_).entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &name : names) {
-        QFile file(joinPath(folder_, name));
-        ProgressRecord record;
-        if (file.open(QIODevice::ReadOnly) && decode(file.readAll(), record) &&
-            record.token + QLatin1StringView(".json") == name)
-            records.append(record);
-        else if (unreadable)
-            unreadable->append(name);
+QList<ProgressRecord> ProgressJournal::load(QStringList *unreadable) {
+    close();
+    open_.clear();
+    QFile file(path());
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (unreadable)
+            unreadable->append(journalName);
+        return {};
     }
-    return records;
+    const QByteArray content = file.readAll();
+    file.close();
+    QMap<QString, ProgressRecord> records;
+    const QList<QByteArray> lines = content.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        ProgressRecord r;
+        switch (decode(lines[i], r)) {
+        case Line::Open:
+            records.insert(r.token, r);
+            open_.insert(r.token, lines[i] + '\n');
+            break;
+        case Line::Done:
+            records.remove(r.token);
+            open_.remove(r.token);
+            break;
+        case Line::Unreadable:
+            // The last line may have been cut off by a stop: the step it was written for never happened.
+            if (i + 1 < lines.size() && unreadable)
+                unreadable->append(journalName + QLatin1Char(':') + QString::number(i + 1));
+            break;
+        }
+    }
+    try {
+        rewrite(open_);
+    } catch (const RvxError &) {
+        // The journal on disk still holds these states; the next write tries again.
+    }
+    return records.values();
+}
+
+void ProgressJournal::write(const QList<const ProgressRecord *> &records, Durability durability) {
+    // The states count only once written: a failed write must not reach a later rewrite either.
+    QMap<QString, QByteArray> updated = open_;
+    QByteArray lines;
+    for (const ProgressRecord *r : records) {
+        const QByteArray line = encode(*r);
+        updated.insert(r->token, line);
+        lines += line;
+    }
+    if (needsRewrite_) {
+        // An earlier write failed halfway: the journal is made whole again, with these states in it.
+        rewrite(updated);
+        open_ = std::move(updated);
+        return;
+    }
+    append(lines, durability);
+    open_ = std::move(updated);
+    if (size_ > rewriteAboveBytes)
+        rewrite(open_);
+}
+
+void ProgressJournal::finish(const ProgressRecord &record) {
+    open_.remove(record.token);
+    if (open_.isEmpty()) {
+        close();
+        QFile::remove(path());
+        needsRewrite_ = false;
+        size_ = 0;
+        return;
+    }
+    try {
+        if (!needsRewrite_)
+            append(doneLine(record.token), Durability::Lazy);
+    } catch (const RvxError &) {
+        // Harmless: a resumed bridge finds the claimed file gone and drops the claim then.
+    }
+}
+
+void ProgressJournal::open() {
+    const QByteArray name = QFile::encodeName(path());
+    fd_ = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+        fail(path(), errno);
+    size_ = ::lseek(fd_, 0, SEEK_END);
+    // A new journal's name must be on disk before anything counts on the journal.
+    if (size_ == 0 && ::fsync(fd_) == 0) {
+        const QByteArray folder = QFile::encodeName(folder_);
+        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = dir >= 0 && ::fsync(dir) == 0;
+        if (dir >= 0)
+            ::close(dir);
+        if (!synced) {
+            const int error = errno;
+            close();
+            fail(path(), error);
+        }
+    }
+}
+
+void ProgressJournal::close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+void ProgressJournal::append(const QByteArray &lines, Durability durability) {
+    if (fd_ < 0)
+        open();
+    for (qsizetype done = 0; done < lines.size();) {
+        const ssize_t written = ::write(fd_, lines.constData() + done, size_t(lines.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : ENOSPC;
+            // A line cut off in the middle of the journal would spoil the next one: cut it away, or
+            // write the journal anew at the next write.
+            if (::ftruncate(fd_, size_) != 0)
+                needsRewrite_ = true;
+            fail(path(), error);
+        }
+        done += written;
+    }
+    size_ += lines.size();
+    if (durability == Durability::Synced && ::fdatasync(fd_) != 0) {
+        const int error = errno;
+        needsRewrite_ = true; // what reached the disk is unknown: the next write writes it anew
+        fail(path(), error);
+    }
+}
+
+void ProgressJournal::rewrite(const QMap<QString, QByteArray> &states) {
+    close();
+    if (states.isEmpty()) {
+        QFile::remove(path()); // a journal left behind holds no open claim, so it is harmless
+        needsRewrite_ = false;
+        size_ = 0;
+        return;
+    }
+    QByteArray content;
+    for (const QByteArray &line : states)
+        content += line;
+    needsRewrite_ = true; // until this succeeds
+    writeFileAtomically(path(), content);
+    needsRewrite_ = false;
+    size_ = content.size();
 }

@@ -5,11 +5,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -98,12 +98,17 @@ void writePrivateFileAtomically(const QString &path, const QByteArray &content) 
 }
 
 FileBatch::~FileBatch() {
+    discard();
+}
+
+void FileBatch::discard() {
     for (const Entry &entry : std::as_const(files_)) {
         if (entry.fd >= 0)
             ::close(entry.fd);
-        if (!committed_)
-            ::unlink(QFile::encodeName(entry.path).constData());
+        ::unlink(QFile::encodeName(entry.path).constData());
     }
+    files_.clear();
+    folders_.clear();
 }
 
 void FileBatch::add(const QString &path, const QByteArray &content) {
@@ -122,10 +127,22 @@ void FileBatch::add(const QString &path, const QByteArray &content) {
             fail(path, written < 0 ? errno : ENOSPC);
         done += written;
     }
+    folders_.insert(QFileInfo(path).absolutePath());
+}
+
+void FileBatch::absorb(FileBatch &other) {
+    files_.append(std::exchange(other.files_, {}));
+    folders_.unite(std::exchange(other.folders_, {}));
+}
+
+void FileBatch::addFolder(const QString &folder) {
+    folders_.insert(folder);
 }
 
 void FileBatch::commit() {
-    QSet<QString> folders;
+    // Every file's write-out is started before the first wait, so that the disk takes them together.
+    for (const Entry &entry : std::as_const(files_))
+        ::sync_file_range(entry.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     for (Entry &entry : files_) {
         if (::fsync(entry.fd) != 0)
             fail(entry.path, errno);
@@ -133,14 +150,14 @@ void FileBatch::commit() {
         entry.fd = -1;
         if (closed != 0)
             fail(entry.path, errno);
-        folders.insert(QFileInfo(entry.path).absolutePath());
     }
-    for (const QString &folder : std::as_const(folders)) {
+    for (const QString &folder : std::as_const(folders_)) {
         if (!syncFolder(folder))
             throw RvxError(QStringLiteral("Map %1 kon niet worden bijgewerkt op schijf: %2")
                                .arg(QDir::toNativeSeparators(folder), systemError()));
     }
-    committed_ = true;
+    files_.clear();
+    folders_.clear();
 }
 
 void FileBatch::fail(const QString &path, int error) {

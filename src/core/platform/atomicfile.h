@@ -4,6 +4,7 @@
 #include <QFileDevice>
 #include <QList>
 #include <QSaveFile>
+#include <QSet>
 #include <QString>
 
 // The one way the bridge writes a file: whole or not at all, and on disk before it counts as written.
@@ -47,12 +48,12 @@ void writeFileAtomically(const QString &path, const QByteArray &content,
 void writePrivateFileAtomically(const QString &path, const QByteArray &content);
 
 // New files that become durable together, for a step that writes several files before it may count on
-// any of them: each is written under its own name at once, and commit() syncs every file and then every
-// folder once, where an AtomicFile each would sync a folder for every file. Only for names nothing
-// refers to until commit() has returned (staged copies): a half-written one after a power cut is then
-// harmless, the step is done again. A file of the name that is there already is unlinked, never written
-// into, so that no other name of its contents is touched. Throws RvxError; files of a batch that is not
-// committed are removed when it ends.
+// any of them: each is written under its own name at once, and commit() makes every file and then every
+// folder durable with one wait for the disk, where an AtomicFile each would wait for every file and its
+// folder. Only for names nothing refers to until commit() has returned (staged copies): a half-written
+// one after a power cut is then harmless, the step is done again. A file of the name that is there
+// already is unlinked, never written into, so that no other name of its contents is touched. Throws
+// RvxError; files of a batch that is not committed are removed when it ends, or by discard().
 class FileBatch {
 public:
     FileBatch() = default;
@@ -61,7 +62,15 @@ public:
     ~FileBatch();
 
     void add(const QString &path, const QByteArray &content);
+    // Takes over the files and folders of `other`, which is empty afterwards.
+    void absorb(FileBatch &other);
+    // A name made in `folder` by other means (a hard link) that must be durable with the batch.
+    void addFolder(const QString &folder);
+    bool isEmpty() const { return files_.isEmpty() && folders_.isEmpty(); }
+    // Makes the batch durable and starts a new one.
     void commit();
+    // Removes the files of the batch and starts a new one.
+    void discard();
 
 private:
     struct Entry {
@@ -70,5 +79,5 @@ private:
     };
     [[noreturn]] void fail(const QString &path, int error);
     QList<Entry> files_;
-    bool committed_ = false;
+    QSet<QString> folders_;
 };

@@ -30,10 +30,11 @@ const QByteArray storedSettings =
 class AcceptingBooking final : public OrderHandler {
 public:
     using OrderHandler::VerwerkRit;
-    bool VerwerkRit(const QStringList &, QString &huidigeOrderId, const BeforeStore &) override {
+    bool VerwerkRit(const QStringList &, QString &huidigeOrderId, const KeyForRide &) override {
         huidigeOrderId = QString::number(++accepted);
         return true;
     }
+    QStringList newTemporaryKeys(int) override { return {}; }
     StoredRide finishStored(const QStringList &, const QString &, QString &) override {
         return StoredRide::NotStored;
     }
@@ -106,7 +107,7 @@ void TestHeadlessBridge::closeDuringScanWaitsForScanEnd() {
     h.bridge.core().poller.RVXControllerTimer();
 
     // Dumped at once, but the loop may end only once the scan has taken both files.
-    QCOMPARE(quitsAtPumps, (QList<int>{0, 0}));
+    QCOMPARE(quitsAtPumps, (QList<int>{0, 0, 0, 0}));
     QCOMPARE(h.quits, 1);
     const QStringList dumps = h.folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs);
     QCOMPARE(dumps.size(), 1);

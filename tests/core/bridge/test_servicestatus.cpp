@@ -20,7 +20,8 @@ namespace {
 class ScriptedBooking final : public OrderHandler {
 public:
     using OrderHandler::VerwerkRit;
-    bool VerwerkRit(const QStringList &, QString &, const BeforeStore &) override { return true; }
+    bool VerwerkRit(const QStringList &, QString &, const KeyForRide &) override { return true; }
+    QStringList newTemporaryKeys(int) override { return {}; }
     StoredRide finishStored(const QStringList &, const QString &, QString &) override {
         return StoredRide::NotStored;
     }

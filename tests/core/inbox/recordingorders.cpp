@@ -1,17 +1,21 @@
 #include "recordingorders.h"
 
 bool RecordingOrders::VerwerkRit(const QStringList &record, QString &huidigeOrderId,
-                                 const BeforeStore &beforeStore) {
+                                 const KeyForRide &keyForRide) {
     const QStringList lines = record.join(QLatin1StringView("\r\n")).split(QLatin1StringView("\r\n"));
     records.append(lines);
     if (book)
         return book(lines, huidigeOrderId);
     huidigeOrderId = QString::number(records.size());
-    const QString key = QLatin1Char('K') + huidigeOrderId;
-    if (beforeStore)
-        beforeStore(key);
-    storedKeys.append(key);
+    storedKeys.append(keyForRide ? keyForRide() : newTemporaryKeys(1).constFirst());
     return true;
+}
+
+QStringList RecordingOrders::newTemporaryKeys(int count) {
+    QStringList keys;
+    for (int i = 0; i < count; ++i)
+        keys.append(QLatin1Char('K') + QString::number(++keysDrawn));
+    return keys;
 }
 
 OrderHandler::StoredRide RecordingOrders::finishStored(const QStringList &, const QString &temporaryKey,
@@ -19,7 +23,7 @@ OrderHandler::StoredRide RecordingOrders::finishStored(const QStringList &, cons
     if (!storedKeys.contains(temporaryKey))
         return StoredRide::NotStored;
     finishedKeys.append(temporaryKey);
-    huidigeOrderId = temporaryKey.mid(1);
+    huidigeOrderId = QString::number(storedKeys.indexOf(temporaryKey) + 1);
     return StoredRide::Found;
 }
 

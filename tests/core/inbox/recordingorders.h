@@ -14,7 +14,8 @@ class RecordingOrders final : public OrderHandler {
 public:
     using OrderHandler::VerwerkRit;
     bool VerwerkRit(const QStringList &record, QString &huidigeOrderId,
-                    const BeforeStore &beforeStore) override;
+                    const KeyForRide &keyForRide) override;
+    QStringList newTemporaryKeys(int count) override;
     StoredRide finishStored(const QStringList &record, const QString &temporaryKey,
                             QString &huidigeOrderId) override;
     QByteArray acknowledgement(const QString &orderId, const QString &code) override;
@@ -23,10 +24,11 @@ public:
     QList<QStringList> records;   // each split into its lines
     QStringList acknowledgements; // "orderId:code"
     // The booking's answer and the order id it sets, per record (split into its lines); by default accepted
-    // with the record's number (1, 2, ...), handing the key "K<number>" to beforeStore.
+    // with the record's number (1, 2, ...), storing its ride under the key keyForRide gives.
     std::function<bool(const QStringList &record, QString &orderId)> book;
     // Keys of rides "stored" by earlier bookings, as finishStored finds them.
     QStringList storedKeys;
     QStringList finishedKeys; // the keys finishStored found
+    int keysDrawn = 0;        // keys are "K1", "K2", ...
     int nameCount = 60;
 };

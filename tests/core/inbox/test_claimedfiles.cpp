@@ -21,11 +21,25 @@ QByteArray record(int id) {
     return "<order_exchange>\r\n<orderId>" + QByteArray::number(id) + "</orderId>\r\n</order_exchange>\r\n";
 }
 
-QByteArray orders(std::initializer_list<int> ids) {
+QByteArray orders(const QList<int> &ids) {
     QByteArray content = head;
     for (int id : ids)
         content += record(id);
     return content + tail;
+}
+
+QList<int> range(int first, int last) {
+    QList<int> ids;
+    for (int id = first; id <= last; ++id)
+        ids.append(id);
+    return ids;
+}
+
+QStringList texts(const QList<int> &ids) {
+    QStringList all;
+    for (int id : ids)
+        all.append(QString::number(id));
+    return all;
 }
 
 // Thrown where a test stops the bridge: no handler in the program catches it, as nothing survives a kill.
@@ -37,14 +51,13 @@ class Dispatch final : public OrderHandler {
 public:
     using OrderHandler::VerwerkRit;
     bool VerwerkRit(const QStringList &record, QString &huidigeOrderId,
-                    const BeforeStore &beforeStore) override {
+                    const KeyForRide &keyForRide) override {
         const QString id = idOf(record);
         huidigeOrderId = id;
         stage(QStringLiteral("booking"), id);
-        const QString key = QStringLiteral("K%1-%2").arg(id).arg(++keysDrawn);
+        QString key;
         try {
-            if (beforeStore)
-                beforeStore(key);
+            key = keyForRide();
         } catch (const RvxError &) {
             return false; // as the booking does: a failure before the post refuses the record
         }
@@ -52,6 +65,12 @@ public:
         rides.insert(key, id);
         stage(QStringLiteral("stored"), id);
         return true;
+    }
+    QStringList newTemporaryKeys(int count) override {
+        QStringList keys;
+        for (int i = 0; i < count; ++i)
+            keys.append(QStringLiteral("K%1").arg(++keysDrawn));
+        return keys;
     }
     StoredRide finishStored(const QStringList &record, const QString &temporaryKey,
                             QString &huidigeOrderId) override {
@@ -111,7 +130,6 @@ private slots:
     void stoppedBridgeFinishesEveryOrderOnce_data();
     void stoppedBridgeFinishesEveryOrderOnce();
     void progressIsOnDiskBeforeTheRideIsStored();
-    void copyStagedBeforeAPostThatNeverHappenedStaysUnsent();
     void bridgesSharingAnInboxBookEachFileOnce();
     void failedAcknowledgementKeepsTheRestWaiting();
     void acknowledgementNeverReplacesAnother_data();
@@ -182,87 +200,66 @@ void TestClaimedFiles::verifyEveryOrderOnce(const QStringList &ids) const {
 void TestClaimedFiles::stoppedBridgeFinishesEveryOrderOnce_data() {
     QTest::addColumn<QString>("stage");
     QTest::addColumn<bool>("backups");
-    QTest::addColumn<int>("answered"); // as the resumed file's log line counts them
     for (const bool backups : {true, false}) {
-        const char *suffix = backups ? ", backups on" : ", backups off";
-        // The second order's answer is staged before its post: once its ride is stored, it is answered.
-        for (const auto &[stage, answered] :
-             {std::pair{"booking", 1}, {"answering", 1}, {"posting", 1}, {"stored", 2}})
-            QTest::addRow("%s%s", stage, suffix) << QString::fromLatin1(stage) << backups << answered;
+        for (const char *stage : {"booking", "posting", "stored", "answering"})
+            QTest::addRow("%s, backups %s", stage, backups ? "on" : "off")
+                << QString::fromLatin1(stage) << backups;
     }
 }
 
+// Stopped in the second batch of a file: the first batch's answers are out, the rest is finished after
+// the restart without booking or answering anything twice.
 void TestClaimedFiles::stoppedBridgeFinishesEveryOrderOnce() {
     QFETCH(QString, stage);
     QFETCH(bool, backups);
-    QFETCH(int, answered);
     f_->settings.setFlag(Setting::RVXBackup, backups);
-    drop(QStringLiteral("a.xml"), orders({1, 2, 3}));
+    const int batch = ClaimedFiles::batchSize;
+    const QList<int> ids = range(1, batch + 3);
+    drop(QStringLiteral("a.xml"), orders(ids));
     dispatch_->onStage = [&](const QString &at, const QString &orderId) {
-        if (at == stage && orderId == QStringLiteral("2"))
+        if (at == stage && orderId == QString::number(batch + 2))
             throw Stop{};
     };
     QVERIFY_THROWS_EXCEPTION(Stop, poller_->RVXControllerTimer());
     dispatch_->onStage = {};
+    const QStringList names = outbox().keys();
+    QCOMPARE(
+        std::count_if(names.begin(), names.end(), [](const QString &name) { return !name.startsWith(u'.'); }),
+        batch);
 
     restart();
     poller_->RVXControllerTimer();
-    verifyEveryOrderOnce({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    verifyEveryOrderOnce(texts(ids));
     QCOMPARE(f_->logTexts(),
              QStringList{QStringLiteral(" - Onderbroken bestand %1 wordt hervat; %2 order(s) "
                                         "waren al afgehandeld")
                              .arg(joinPath(f_->folder.path(QStringLiteral("in")), QStringLiteral("a.xml")))
-                             .arg(answered)});
-    if (backups)
-        QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/UIT")).size(), 3);
-    else
-        QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/UIT")), QStringList());
+                             .arg(batch)});
+    QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/UIT")).size(), backups ? ids.size() : 0);
 }
 
 void TestClaimedFiles::progressIsOnDiskBeforeTheRideIsStored() {
     drop(QStringLiteral("a.xml"), orders({1}));
     QString recorded;
-    QMap<QString, QByteArray> staged;
+    QMap<QString, QByteArray> outboxWhilePosting;
     dispatch_->onStage = [&](const QString &at, const QString &) {
-        if (at != QStringLiteral("stored"))
+        if (at != QStringLiteral("posting"))
             return;
-        const QStringList records = f_->folder.list(QStringLiteral("program/RVX/VOORTGANG"));
-        if (records.size() == 1)
-            recorded = QString::fromUtf8(
-                f_->folder.read(QStringLiteral("program/RVX/VOORTGANG/") + records.first()));
-        staged = outbox();
+        recorded =
+            QString::fromUtf8(f_->folder.read(QStringLiteral("program/RVX/VOORTGANG/voortgang.jsonl")));
+        outboxWhilePosting = outbox();
     };
     poller_->RVXControllerTimer();
-    // The key, and the acceptance staged under a name nobody reads, with the name it is to go out under.
-    QVERIFY2(recorded.contains(dispatch_->rides.firstKey()), qPrintable(recorded));
-    QVERIFY2(recorded.contains(QStringLiteral("Vorta_1_1_0.xml")), qPrintable(recorded));
-    QCOMPARE(staged.values(), QList<QByteArray>{"1:1"});
-    QVERIFY2(staged.firstKey().startsWith(u'.'), qPrintable(staged.firstKey()));
+    QVERIFY2(recorded.contains(QLatin1Char('"') + dispatch_->rides.firstKey() + QLatin1Char('"')),
+             qPrintable(recorded));
+    // Nothing is answered before the ride is stored.
+    QCOMPARE(outboxWhilePosting, (QMap<QString, QByteArray>{}));
     verifyEveryOrderOnce({QStringLiteral("1")});
-}
-
-// Stopped between the progress write and the post, with backups on; started again with backups off. The
-// order is booked anew, and the backup copy staged for the first try must not go out with its answer.
-void TestClaimedFiles::copyStagedBeforeAPostThatNeverHappenedStaysUnsent() {
-    f_->settings.setFlag(Setting::RVXBackup, true);
-    drop(QStringLiteral("a.xml"), orders({1}));
-    dispatch_->onStage = [](const QString &at, const QString &) {
-        if (at == QStringLiteral("posting"))
-            throw Stop{};
-    };
-    QVERIFY_THROWS_EXCEPTION(Stop, poller_->RVXControllerTimer());
-    dispatch_->onStage = {};
-    QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/UIT")).size(), 1);
-
-    f_->settings.setFlag(Setting::RVXBackup, false);
-    restart();
-    poller_->RVXControllerTimer();
-    verifyEveryOrderOnce({QStringLiteral("1")});
-    QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/UIT")), QStringList());
 }
 
 void TestClaimedFiles::bridgesSharingAnInboxBookEachFileOnce() {
-    // A second bridge with its own program folder scans while the first is in the middle of a file.
+    // A second bridge with its own program folder scans while the first is in the middle of its first
+    // group of files; more files lie in the inbox than one group takes.
     CoreFixture other;
     other.settings.setText(Setting::xRVXInkomend, f_->settings.text(Setting::xRVXInkomend));
     other.settings.setText(Setting::xRVXUitgaand, f_->settings.text(Setting::xRVXUitgaand));
@@ -270,8 +267,9 @@ void TestClaimedFiles::bridgesSharingAnInboxBookEachFileOnce() {
     InboxPoller otherPoller(other.settings, other.log, other.operatorPort, otherBooking, other.folders,
                             other.clock);
     drop(QStringLiteral("a.xml"), orders({1, 2}));
-    drop(QStringLiteral("b.xml"), orders({3}));
-    drop(QStringLiteral("c.xml"), orders({4}));
+    const QList<int> ids = range(1, ClaimedFiles::batchSize + 4);
+    for (int id = 3; id <= ids.size(); ++id)
+        drop(QStringLiteral("b%1.xml").arg(id, 3, 10, QLatin1Char('0')), orders({id}));
     bool scanned = false;
     dispatch_->onStage = [&](const QString &at, const QString &) {
         if (at == QStringLiteral("stored") && !scanned) {
@@ -284,16 +282,16 @@ void TestClaimedFiles::bridgesSharingAnInboxBookEachFileOnce() {
     QVERIFY2(!otherBooking.rides.isEmpty(), "the second bridge found nothing to do");
     for (auto it = otherBooking.rides.cbegin(); it != otherBooking.rides.cend(); ++it)
         dispatch_->rides.insert(QLatin1StringView("other-") + it.key(), it.value());
-    verifyEveryOrderOnce(
-        {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    verifyEveryOrderOnce(texts(ids));
     QCOMPARE(f_->logTexts(), QStringList());
     QCOMPARE(other.logTexts(), QStringList());
 }
 
 void TestClaimedFiles::failedAcknowledgementKeepsTheRestWaiting() {
     drop(QStringLiteral("a.xml"), orders({1, 2, 3}));
-    // The backup copy of the second acknowledgement cannot be written while its folder is a file; it is
-    // staged before the post, so the second ride waits unstored with the rest.
+    // The backup copy of the second acknowledgement cannot be written while its folder is a file: its
+    // ride is stored, but the third order waits, and so does the first one's answer, which was to be
+    // made durable in the same batch.
     const QString uit = f_->folders.outgoingBackups();
     bool broken = false;
     dispatch_->onStage = [&](const QString &at, const QString &orderId) {
@@ -305,8 +303,9 @@ void TestClaimedFiles::failedAcknowledgementKeepsTheRestWaiting() {
     };
     poller_->RVXControllerTimer();
     poller_->RVXControllerTimer();
-    QCOMPARE(dispatch_->ridesPerOrder(), (QMap<QString, int>{{QStringLiteral("1"), 1}}));
-    QCOMPARE(outbox().size(), 1);
+    QCOMPARE(dispatch_->ridesPerOrder(),
+             (QMap<QString, int>{{QStringLiteral("1"), 1}, {QStringLiteral("2"), 1}}));
+    QCOMPARE(outbox().size(), 0);
     QCOMPARE(f_->log.lines().size(), 1); // said once while the cause lasts
     QVERIFY2(f_->logTexts().first().startsWith(QStringLiteral(" - ERR: Kan bestand ")),
              qPrintable(f_->logTexts().first()));
@@ -418,21 +417,30 @@ void TestClaimedFiles::answerThatCannotBeNamedIsRefusedBeforeTheRideIsStored() {
 
 void TestClaimedFiles::unreadableProgressRecordIsReportedOnce_data() {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("cut off") << QByteArray("{\"token\":\"x\",\"claimedPath\":");
-    QTest::newRow("answer without its folder") << QByteArray(
-        "{\"token\":\"x\",\"claimedPath\":\"/nowhere\",\"finished\":0,\"answerNames\":[\"a.xml\"]}");
+    QTest::addColumn<bool>("reported");
+    const QByteArray done = "{\"token\":\"y\",\"done\":true}\n";
+    // A write cut off by a stop or a power cut: the step it was written for never happened.
+    QTest::newRow("last line cut off") << QByteArray("{\"token\":\"x\",\"claimedPath\":") << false;
+    QTest::newRow("zeros at the end") << done + QByteArray(16, '\0') << false;
+    QTest::newRow("unreadable line") << "not a state\n" + done << true;
+    QTest::newRow("answer without its folder")
+        << "{\"token\":\"x\",\"claimedPath\":\"/nowhere\",\"finished\":0,\"answers\":{\"0\":{\"names\":"
+           "[\"a.xml\"]}}}\n" +
+               done
+        << true;
 }
 
 void TestClaimedFiles::unreadableProgressRecordIsReportedOnce() {
     QFETCH(QByteArray, content);
-    f_->folder.write(QStringLiteral("program/RVX/VOORTGANG/x.json"), content);
+    QFETCH(bool, reported);
+    f_->folder.write(QStringLiteral("program/RVX/VOORTGANG/voortgang.jsonl"), content);
     drop(QStringLiteral("a.xml"), orders({1}));
     poller_->RVXControllerTimer();
     poller_->RVXControllerTimer();
-    QCOMPARE(f_->log.lines().size(), 1);
-    QVERIFY2(f_->logTexts().first().contains(QStringLiteral("onleesbaar")),
-             qPrintable(f_->logTexts().first()));
+    QCOMPARE(f_->log.lines().size(), reported ? 1 : 0);
+    if (reported)
+        QVERIFY2(f_->logTexts().first().contains(QStringLiteral("onleesbaar")),
+                 qPrintable(f_->logTexts().first()));
     QCOMPARE(dispatch_->ridesPerOrder(), (QMap<QString, int>{{QStringLiteral("1"), 1}}));
 }
 

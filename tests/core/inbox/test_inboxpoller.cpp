@@ -259,7 +259,8 @@ void TestInboxPoller::pumpsEventsBeforeEachFileOnly() {
         bookedAtPump.append(orders_->records.size());
     };
     poller_->RVXControllerTimer();
-    QCOMPARE(bookedAtPump, (QList<qsizetype>{0, 2}));
+    // Before each file is looked at, and again before each file of the group is processed.
+    QCOMPARE(bookedAtPump, (QList<qsizetype>{0, 0, 0, 2}));
     QVERIFY(!poller_->RVXBezig());
 }
 

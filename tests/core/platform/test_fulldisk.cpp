@@ -85,10 +85,11 @@ private:
 class CountingOrders final : public OrderHandler {
 public:
     using OrderHandler::VerwerkRit;
-    bool VerwerkRit(const QStringList &, QString &, const BeforeStore &) override {
+    bool VerwerkRit(const QStringList &, QString &, const KeyForRide &) override {
         ++booked;
         return true;
     }
+    QStringList newTemporaryKeys(int) override { return {}; }
     StoredRide finishStored(const QStringList &, const QString &, QString &) override {
         return StoredRide::NotStored;
     }
