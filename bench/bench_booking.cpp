@@ -1,12 +1,14 @@
-// The bridge end to end on the embedded SQLite database: from the first scan of an inbox holding N
-// realistic orders (in one file, and in N files) to the last acknowledgement. In the same run, the raw
-// rate of the database layer's four statements per order, for comparison.
+// The bridge end to end: from the first scan of an inbox holding N realistic orders (in one file, and in
+// N files) to the last acknowledgement. In the same run, on the same database server, the raw rate of the
+// database layer's four statements per order, for comparison.
 // Run: bench_booking [--orders N] (default 2000) [--no-backups] (backups are on by default, as in the
-// bridge; each backup copy costs a disk sync, as an acknowledgement and a database commit do).
+// bridge) [--backend sqlite|postgresql|both] (default both; PostgreSQL runs where RVX_PG_ODBC,
+// RVX_PG_USER and RVX_PG_PASSWORD name a server, as ./test.sh sets them).
+#include "benchbridge.h"
 #include "benchsupport.h"
 #include "layerbooking.h"
 #include "orderfilegenerator.h"
-#include "sqlitebridge.h"
+#include "scratchdatabase.h"
 
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
@@ -18,13 +20,12 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 const QString carrier = QStringLiteral("CARRIER");
-
-QString sqliteSetting(const QTemporaryDir &dir) {
-    return QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("bench.db"));
-}
 
 struct Rate {
     double perSecond = 0;
@@ -36,11 +37,12 @@ Rate rateOf(int orders, qint64 elapsedNs, qint64 cpuNs) {
 }
 
 // The database layer alone: the same four statements for `orders` rides, in rides per second.
-Rate rawLayerRate(int orders) {
+Rate rawLayerRate(int orders, ScratchDatabase::Backend backend) {
+    ScratchDatabase database(backend);
     QTemporaryDir dir;
     Settings settings;
     const ProgramFolders folders(dir.path());
-    settings.setText(Setting::xLoginServer, sqliteSetting(dir));
+    database.applyTo(settings);
     AdoConnection ado(settings, folders);
     RideQuery rit(ado);
     LookupQuery lookup(ado);
@@ -57,8 +59,14 @@ Rate rawLayerRate(int orders) {
 enum class Layout { OneFile, FilePerOrder };
 
 // The bridge: one tick takes the whole inbox. Orders per second.
-Rate bridgeRate(int orders, Layout layout, bool backups) {
-    SqliteBridge bridge(carrier, backups);
+// The bridges measured, with their folders: removing thousands of files makes creating files slower for
+// a while on some file systems (ext4 without a journal looks past recently freed inodes), so they are
+// removed only when every measurement is done.
+using Measured = std::vector<std::unique_ptr<BenchBridge>>;
+
+Rate bridgeRate(int orders, Layout layout, bool backups, ScratchDatabase::Backend backend,
+                Measured &measured) {
+    BenchBridge &bridge = *measured.emplace_back(std::make_unique<BenchBridge>(carrier, backups, backend));
     if (layout == Layout::OneFile) {
         benchdata::writeOrderFile(joinPath(bridge.inbox, QStringLiteral("orders.xml")), orders, carrier);
     } else {
@@ -83,28 +91,46 @@ Rate bridgeRate(int orders, Layout layout, bool backups) {
     return rateOf(orders, elapsed, cpuUsed);
 }
 
+void measure(QTextStream &out, ScratchDatabase::Backend backend, int orders, bool backups,
+             Measured &measured) {
+    const QString name = ScratchDatabase::nameOf(backend);
+    if (backend == ScratchDatabase::Backend::Postgres && !ScratchDatabase::postgresMissing().isEmpty()) {
+        out << name << ": skipped, " << ScratchDatabase::postgresMissing() << Qt::endl;
+        return;
+    }
+    const Rate raw = rawLayerRate(orders, backend);
+    const Rate oneFile = bridgeRate(orders, Layout::OneFile, backups, backend, measured);
+    const Rate manyFiles = bridgeRate(orders, Layout::FilePerOrder, backups, backend, measured);
+    const auto line = [&](const char *what, const Rate &rate) {
+        out << "  " << what << ": " << QString::number(rate.perSecond, 'f', 0) << " orders/s, "
+            << QString::number(rate.perSecond / raw.perSecond, 'f', 2) << " of the raw layer rate; processor "
+            << QString::number(rate.cpuUsPerOrder, 'f', 0) << " us per order\n";
+    };
+    out << orders << " orders on " << name << ", backups " << (backups ? "on" : "off")
+        << "; raw database layer: " << QString::number(raw.perSecond, 'f', 0) << " rides/s, processor "
+        << QString::number(raw.cpuUsPerOrder, 'f', 0) << " us per ride\n";
+    line("one file", oneFile);
+    line("one file per order", manyFiles);
+    out.flush();
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    const int orders = benchsupport::intArgument(app.arguments(), QStringLiteral("--orders"), 2000);
+    const QStringList arguments = app.arguments();
+    const int orders = benchsupport::intArgument(arguments, QStringLiteral("--orders"), 2000);
+    const bool backups = !arguments.contains(QStringLiteral("--no-backups"));
+    const qsizetype at = arguments.indexOf(QStringLiteral("--backend"));
+    const QString backend =
+        at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QStringLiteral("both");
     QTextStream out(stdout);
+    Measured measured;
     try {
-        const Rate raw = rawLayerRate(orders);
-        const bool backups = !app.arguments().contains(QStringLiteral("--no-backups"));
-        const Rate oneFile = bridgeRate(orders, Layout::OneFile, backups);
-        const Rate manyFiles = bridgeRate(orders, Layout::FilePerOrder, backups);
-        const auto line = [&](const char *what, const Rate &rate) {
-            out << what << ": " << QString::number(rate.perSecond, 'f', 0) << " orders/s, "
-                << QString::number(rate.perSecond / raw.perSecond, 'f', 2)
-                << " of the raw layer rate; processor " << QString::number(rate.cpuUsPerOrder, 'f', 0)
-                << " us per order\n";
-        };
-        out << orders << " orders on SQLite, backups " << (backups ? "on" : "off")
-            << "; raw database layer: " << QString::number(raw.perSecond, 'f', 0) << " rides/s, processor "
-            << QString::number(raw.cpuUsPerOrder, 'f', 0) << " us per ride\n";
-        line("one file", oneFile);
-        line("one file per order", manyFiles);
+        if (backend != QLatin1StringView("postgresql"))
+            measure(out, ScratchDatabase::Backend::Sqlite, orders, backups, measured);
+        if (backend != QLatin1StringView("sqlite"))
+            measure(out, ScratchDatabase::Backend::Postgres, orders, backups, measured);
     } catch (const RvxError &e) {
         QTextStream(stderr) << "bench_booking: " << e.message() << Qt::endl;
         return 1;

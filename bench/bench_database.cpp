@@ -4,21 +4,19 @@
 // PostgreSQL runs when RVX_PG_ODBC, RVX_PG_USER and RVX_PG_PASSWORD name a server (./test.sh sets them).
 #include "benchsupport.h"
 #include "layerbooking.h"
+#include "scratchdatabase.h"
 
 #include "core/database/adocommand.h"
 #include "core/database/adoconnection.h"
 #include "core/database/lookupquery.h"
 #include "core/database/planninglayout.h"
 #include "core/database/ridequery.h"
-#include "core/database/sqlitefile.h"
-#include "core/database/sqlscript.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
 #include "core/settings/settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -174,67 +172,18 @@ void report(QTextStream &out, const QString &backend, int rides, const Rates &ra
         << QString::number(rates.directCpuUs, 'f', 0) << " us" << Qt::endl;
 }
 
-void runSqlite(QTextStream &out, int rides) {
+void run(QTextStream &out, ScratchDatabase::Backend backend, int rides) {
+    if (backend == ScratchDatabase::Backend::Postgres && !ScratchDatabase::postgresMissing().isEmpty()) {
+        out << "PostgreSQL: skipped, " << ScratchDatabase::postgresMissing() << Qt::endl;
+        return;
+    }
+    ScratchDatabase database(backend);
     QTemporaryDir folder;
     Settings settings;
     ProgramFolders folders(folder.path());
-    const QString file = folder.filePath(QStringLiteral("bench.db"));
-    settings.setText(Setting::xLoginServer, QStringLiteral("sqlite:") + file);
-    sqlitefile::createIfMissing(file);
-    report(out, QStringLiteral("SQLite"), rides,
-           measure(settings, folders, QStringLiteral("QSQLITE"), file, rides));
-}
-
-// Runs a statement on the server's maintenance database, for CREATE and DROP DATABASE.
-void onMaintenance(const QString &connection, const QString &statement) {
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("bench-maintenance"));
-        db.setDatabaseName(connection + QStringLiteral("Database=postgres;"));
-        if (!db.open())
-            throw RvxError(db.lastError().text());
-        QSqlQuery query(db);
-        if (!query.exec(statement))
-            throw RvxError(statement + QStringLiteral(": ") + query.lastError().text());
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-maintenance"));
-}
-
-void runPostgres(QTextStream &out, int rides) {
-    const QString odbc = qEnvironmentVariable("RVX_PG_ODBC");
-    if (odbc.isEmpty()) {
-        out << "PostgreSQL: skipped, RVX_PG_ODBC is not set (./test.sh starts a server)" << Qt::endl;
-        return;
-    }
-    const QString user = qEnvironmentVariable("RVX_PG_USER");
-    const QString password = qEnvironmentVariable("RVX_PG_PASSWORD");
-    const QString login = odbc + QStringLiteral("UID=%1;PWD={%2};").arg(user, password);
-    const QString name = QStringLiteral("rvx_bench_%1").arg(QCoreApplication::applicationPid());
-    onMaintenance(login, QStringLiteral("CREATE DATABASE ") + name);
-    try {
-        QTemporaryDir folder;
-        Settings settings;
-        ProgramFolders folders(folder.path());
-        settings.setText(Setting::xLoginServer, QStringLiteral("odbc:") + odbc);
-        settings.setText(Setting::xLoginDatabase, name);
-        settings.setText(Setting::xLoginSQL, user);
-        settings.setText(Setting::xPaswoordSQL, password);
-        {
-            AdoConnection schema(settings, folders);
-            QFile script(QStringLiteral(RVX_SCHEMA_DIR "/postgresql.sql"));
-            if (!script.open(QIODevice::ReadOnly))
-                throw RvxError(QStringLiteral("schema/postgresql.sql is missing"));
-            for (const QString &statement : splitSqlScript(QString::fromUtf8(script.readAll())))
-                schema.execute(statement, {}, AdoConnection::Access::Write);
-        }
-        report(out, QStringLiteral("PostgreSQL"), rides,
-               measure(settings, folders, QStringLiteral("QODBC"),
-                       login + QStringLiteral("Database=%1;").arg(name), rides));
-    } catch (...) {
-        onMaintenance(login, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-        throw;
-    }
-    onMaintenance(login, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    database.applyTo(settings);
+    report(out, ScratchDatabase::nameOf(backend), rides,
+           measure(settings, folders, database.directDriver(), database.directConnection(), rides));
 }
 
 } // namespace
@@ -249,9 +198,9 @@ int main(int argc, char *argv[]) {
     QTextStream out(stdout);
     try {
         if (backend != QLatin1StringView("postgresql"))
-            runSqlite(out, rides);
+            run(out, ScratchDatabase::Backend::Sqlite, rides);
         if (backend != QLatin1StringView("sqlite"))
-            runPostgres(out, rides);
+            run(out, ScratchDatabase::Backend::Postgres, rides);
     } catch (const RvxError &error) {
         QTextStream(stderr) << "bench_database: " << error.message() << Qt::endl;
         return 1;

@@ -5,9 +5,9 @@
 // moment does not matter, so files follow each other within a second.
 // Run: bench_instant_pickup [--orders N] (default 21, with the watch) [--tick-orders M] (default 7; each
 // takes ten seconds on average; 0 skips the measurement).
+#include "benchbridge.h"
 #include "benchsupport.h"
 #include "orderfilegenerator.h"
-#include "sqlitebridge.h"
 
 #include "core/inbox/inboxwatch.h"
 #include "core/platform/rvxerror.h"
@@ -37,7 +37,7 @@ void pause(int ms) {
 
 // The waits, in milliseconds, sorted.
 QList<double> measure(Pickup pickup, int orders) {
-    SqliteBridge bridge(carrier, true);
+    BenchBridge bridge(carrier, true);
     InboxPoller &poller = bridge.poller;
     std::unique_ptr<InboxWatch> watch;
     if (pickup == Pickup::Watch)

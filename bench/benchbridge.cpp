@@ -1,9 +1,10 @@
-#include "sqlitebridge.h"
+#include "benchbridge.h"
 
 #include <QDir>
 
-SqliteBridge::SqliteBridge(const QString &carrier, bool backups)
-    : folders(dir.path())
+BenchBridge::BenchBridge(const QString &carrier, bool backups, ScratchDatabase::Backend backend)
+    : database(backend)
+    , folders(dir.path())
     , inbox(dir.filePath(QStringLiteral("in")))
     , outbox(dir.filePath(QStringLiteral("out")))
     , log(settings, clock, folders)
@@ -13,7 +14,7 @@ SqliteBridge::SqliteBridge(const QString &carrier, bool backups)
     QDir().mkdir(inbox);
     QDir().mkdir(outbox);
     settings.setFlag(Setting::RVX_Controle, true);
-    settings.setText(Setting::xLoginServer, QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("b.db")));
+    database.applyTo(settings);
     settings.setFlag(Setting::RVXBackup, backups);
     settings.setText(Setting::RVX_Vervoerder, carrier);
     settings.setText(Setting::xRVXInkomend, inbox);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "benchsupport.h"
+#include "scratchdatabase.h"
 
 #include "core/booking/orderbooking.h"
 #include "core/inbox/inboxpoller.h"
@@ -12,14 +13,16 @@
 
 #include <QTemporaryDir>
 
-// The bridge's working parts with the real booking on an embedded SQLite database, in a temporary
-// folder: the program folder with its working folders, an inbox "in" and an outbox "out", processing on,
-// orders for `carrier` accepted. The database exists before the first order, so creating it is not part
-// of any order's cost.
-struct SqliteBridge {
-    SqliteBridge(const QString &carrier, bool backups);
+// The bridge's working parts with the real booking on a scratch database, in a temporary folder: the
+// program folder with its working folders, an inbox "in" and an outbox "out", processing on, orders for
+// `carrier` accepted. The database exists before the first order, so creating it is not part of any
+// order's cost.
+struct BenchBridge {
+    BenchBridge(const QString &carrier, bool backups,
+                ScratchDatabase::Backend backend = ScratchDatabase::Backend::Sqlite);
 
     QTemporaryDir dir;
+    ScratchDatabase database;
     ProgramFolders folders;
     QString inbox;
     QString outbox;
