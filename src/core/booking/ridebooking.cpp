@@ -34,7 +34,7 @@ RideBooking::RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase 
     database_.RIT.setAfterInsert(
         [this, &clock](RideQuery &rit) { RITAfterInsert(rit, settings_, clock, keys_); });
     keys_.setStoredCheck(
-        [this](const QString &key) { return temporaryKeyStored(database_.ADOZoekLaatste, key); });
+        [this](const QStringList &keys) { return ridesUnderKeys(database_.ADOZoekLaatste, keys); });
 }
 
 bool RideBooking::VerwerkRit(const QStringList &record, QString &huidigeOrderId,
@@ -153,11 +153,7 @@ OrderHandler::StoredRide RideBooking::finishStored(const QStringList &record, co
 }
 
 QStringList RideBooking::newTemporaryKeys(int count) {
-    QStringList keys;
-    keys.reserve(count);
-    for (int i = 0; i < count; ++i)
-        keys.append(keys_.unique());
-    return keys;
+    return keys_.unique(count);
 }
 
 QByteArray RideBooking::acknowledgement(const QString &orderId, const QString &code) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class LookupQuery;
 
@@ -10,7 +11,7 @@ namespace booking {
 // and returns how many there are: one indexed query.
 int ridesUnderKey(LookupQuery &lookup, const QString &temporaryKey);
 
-// Whether any ride carries the key already.
-bool temporaryKeyStored(LookupQuery &lookup, const QString &temporaryKey);
+// How many rides carry any of the keys.
+int ridesUnderKeys(LookupQuery &lookup, const QStringList &temporaryKeys);
 
 } // namespace booking

@@ -31,6 +31,29 @@ QString TemporaryKeys::any() {
 
 QString TemporaryKeys::unique() {
     for (;;) {
+        const QString key = unused();
+        // A key stored before (by an earlier run, or by another bridge on the same database) would
+        // make the look-up after the post find two rides.
+        if (!stored_ || stored_({key}) == 0)
+            return key;
+    }
+}
+
+QStringList TemporaryKeys::unique(int count) {
+    QStringList keys;
+    for (int i = 0; i < count; ++i)
+        keys.append(unused());
+    if (!stored_ || keys.isEmpty() || stored_(keys) == 0)
+        return keys;
+    for (QString &key : keys) {
+        if (stored_({key}) > 0)
+            key = unique();
+    }
+    return keys;
+}
+
+QString TemporaryKeys::unused() {
+    for (;;) {
         const QDateTime now = clock_.now();
         const QString stamp = stampOf(now);
         if (stamp != currentStamp_) {
@@ -40,12 +63,7 @@ QString TemporaryKeys::unique() {
         if (takenThisSecond_.size() < keysPerSecond) {
             const int number = freeNumber();
             takenThisSecond_.insert(number);
-            const QString key = stamp + QString::number(number);
-            // A key stored before (by an earlier run, or by another bridge on the same database) would
-            // make the look-up after the post find two rides.
-            if (!stored_ || !stored_(key))
-                return key;
-            continue;
+            return stamp + QString::number(number);
         }
         // Every number of this second is taken: wait until the clock shows the next one.
         pause_(qMax(1, 1000 - now.time().msec()));

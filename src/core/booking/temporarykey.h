@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -15,8 +16,8 @@ class RandomSource;
 class TemporaryKeys {
 public:
     using Pause = std::function<void(int milliseconds)>;
-    // Whether a ride with this key is stored already; throws RvxError when it cannot tell.
-    using StoredCheck = std::function<bool(const QString &key)>;
+    // How many stored rides carry any of the keys; throws RvxError when it cannot tell.
+    using StoredCheck = std::function<int(const QStringList &keys)>;
 
     // `pause` waits; the default sleeps. Tests pass one that moves their clock.
     TemporaryKeys(const Clock &clock, RandomSource &random, Pause pause = {});
@@ -30,8 +31,14 @@ public:
     // know. A number already used in the current second is drawn again; when all 1,000 numbers of the
     // second are used, it waits for the next second. Throws what the stored check throws.
     QString unique();
+    // `count` keys as unique() hands them out, asked about together: one question to the database
+    // where none is stored, as is all but always the case.
+    QStringList unique(int count);
 
 private:
+    // A key of this moment that this process has not handed out; waits for the next second when all
+    // numbers of this one are taken.
+    QString unused();
     QString stampOf(const QDateTime &at) const;
     int freeNumber();
 

@@ -79,9 +79,14 @@ void TestStoredRide::lookUpByTemporaryKey() {
         id = bridge_->storeForeignRide(key);
     LookupQuery &lookup = bridge_->booking.database.ADOZoekLaatste;
 
-    QCOMPARE(booking::temporaryKeyStored(lookup, key), ridesUnderKey > 0);
+    QCOMPARE(booking::ridesUnderKey(lookup, key), ridesUnderKey);
     if (ridesUnderKey == 1)
         QCOMPARE(lookup.integer(u"pla_id"), id);
+    // Asked about together with keys nobody carries, and with the neighbour.
+    QCOMPARE(booking::ridesUnderKeys(lookup, {QStringLiteral("P1"), key, QStringLiteral("P2")}),
+             ridesUnderKey);
+    QCOMPARE(booking::ridesUnderKeys(lookup, {key, QStringLiteral("P2026120914050712743")}),
+             ridesUnderKey + 1);
 }
 
 // An earlier run, or another bridge, stored a ride under the very key this booking draws first.
@@ -102,9 +107,9 @@ void TestStoredRide::keyStoredEarlierIsNotUsedAgain() {
 void TestStoredRide::rideOfAnotherBridgeUnderTheSameKeyGetsNoJournalRow() {
     Bridge &bridge = *bridge_;
     int foreign = 0;
-    bridge.booking.keys.setStoredCheck([&bridge, &foreign](const QString &key) {
-        foreign = bridge.storeForeignRide(key);
-        return false;
+    bridge.booking.keys.setStoredCheck([&bridge, &foreign](const QStringList &keys) {
+        foreign = bridge.storeForeignRide(keys.constFirst());
+        return 0;
     });
 
     QVERIFY(bridge.book("123"));

@@ -34,6 +34,8 @@ private slots:
     void keysStoredBeforeAreNotHandedOut_data();
     void keysStoredBeforeAreNotHandedOut();
     void storedCheckFailureReachesTheBooking();
+    void keysOfABatchAreAskedAboutTogether_data();
+    void keysOfABatchAreAskedAboutTogether();
 };
 
 void TestTemporaryKey::hasTheDocumentedForm_data() {
@@ -130,9 +132,10 @@ void TestTemporaryKey::keysStoredBeforeAreNotHandedOut() {
     });
     const QString second = QStringLiteral("P20261209140507127");
     QStringList asked;
-    keys.setStoredCheck([&](const QString &candidate) {
+    keys.setStoredCheck([&](const QStringList &candidates) {
+        const QString &candidate = candidates.constFirst();
         asked.append(candidate);
-        return candidate.startsWith(second) && (wholeSecondStored || candidate == second + u"42");
+        return candidate.startsWith(second) && (wholeSecondStored || candidate == second + u"42") ? 1 : 0;
     });
 
     QCOMPARE(keys.unique(), key);
@@ -145,8 +148,38 @@ void TestTemporaryKey::storedCheckFailureReachesTheBooking() {
     FakeClock clock(QDateTime(QDate(2026, 12, 9), QTime(14, 5, 7)));
     ScriptedRandom random({42});
     TemporaryKeys keys(clock, random);
-    keys.setStoredCheck([](const QString &) -> bool { throw RvxError(QStringLiteral("database weg")); });
+    keys.setStoredCheck([](const QStringList &) -> int { throw RvxError(QStringLiteral("database weg")); });
     QVERIFY_THROWS_EXCEPTION(RvxError, keys.unique());
+    QVERIFY_THROWS_EXCEPTION(RvxError, keys.unique(3));
+}
+
+void TestTemporaryKey::keysOfABatchAreAskedAboutTogether_data() {
+    const QString second = QStringLiteral("P20261209140507127");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QList<QStringList>>("asked");
+    const QStringList drawn{second + u"1", second + u"2", second + u"3"};
+    QTest::newRow("none stored: one question") << QString() << drawn << QList<QStringList>{drawn};
+    // Only then is each asked about, and the stored one drawn again.
+    QTest::newRow("one stored: drawn again")
+        << second + u"2" << QStringList{second + u"1", second + u"4", second + u"3"}
+        << QList<QStringList>{drawn, {drawn[0]}, {drawn[1]}, {second + u"4"}, {drawn[2]}};
+}
+
+void TestTemporaryKey::keysOfABatchAreAskedAboutTogether() {
+    QFETCH(QString, stored);
+    QFETCH(QStringList, expected);
+    QFETCH(QList<QStringList>, asked);
+    FakeClock clock(QDateTime(QDate(2026, 12, 9), QTime(14, 5, 7)));
+    ScriptedRandom random({1, 2, 3, 4});
+    TemporaryKeys keys(clock, random);
+    QList<QStringList> questions;
+    keys.setStoredCheck([&](const QStringList &candidates) {
+        questions.append(candidates);
+        return int(candidates.count(stored));
+    });
+    QCOMPARE(keys.unique(3), expected);
+    QCOMPARE(questions, asked);
 }
 
 QTEST_GUILESS_MAIN(TestTemporaryKey)
