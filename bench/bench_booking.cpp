@@ -98,19 +98,28 @@ void measure(QTextStream &out, ScratchDatabase::Backend backend, int orders, boo
         out << name << ": skipped, " << ScratchDatabase::postgresMissing() << Qt::endl;
         return;
     }
-    const Rate raw = rawLayerRate(orders, backend);
+    // The raw rate is measured before and after each bridge run, and the bridge compared with their
+    // mean: the machine's load drifts, and the first run of a process meets cold caches.
+    const Rate rawBefore = rawLayerRate(orders, backend);
     const Rate oneFile = bridgeRate(orders, Layout::OneFile, backups, backend, measured);
+    const Rate rawBetween = rawLayerRate(orders, backend);
     const Rate manyFiles = bridgeRate(orders, Layout::FilePerOrder, backups, backend, measured);
-    const auto line = [&](const char *what, const Rate &rate) {
+    const Rate rawAfter = rawLayerRate(orders, backend);
+    const auto mean = [](const Rate &a, const Rate &b) {
+        return Rate{(a.perSecond + b.perSecond) / 2, (a.cpuUsPerOrder + b.cpuUsPerOrder) / 2};
+    };
+    const auto line = [&](const char *what, const Rate &rate, const Rate &raw) {
         out << "  " << what << ": " << QString::number(rate.perSecond, 'f', 0) << " orders/s, "
-            << QString::number(rate.perSecond / raw.perSecond, 'f', 2) << " of the raw layer rate; processor "
+            << QString::number(rate.perSecond / raw.perSecond, 'f', 2) << " of the raw layer rate ("
+            << QString::number(raw.perSecond, 'f', 0) << " rides/s around it); processor "
             << QString::number(rate.cpuUsPerOrder, 'f', 0) << " us per order\n";
     };
+    const Rate raw = mean(mean(rawBefore, rawAfter), rawBetween);
     out << orders << " orders on " << name << ", backups " << (backups ? "on" : "off")
         << "; raw database layer: " << QString::number(raw.perSecond, 'f', 0) << " rides/s, processor "
         << QString::number(raw.cpuUsPerOrder, 'f', 0) << " us per ride\n";
-    line("one file", oneFile);
-    line("one file per order", manyFiles);
+    line("one file", oneFile, mean(rawBefore, rawBetween));
+    line("one file per order", manyFiles, mean(rawBetween, rawAfter));
     out.flush();
 }
 

@@ -113,9 +113,12 @@ void FileBatch::discard() {
 
 void FileBatch::add(const QString &path, const QByteArray &content) {
     const QByteArray name = QFile::encodeName(path);
-    if (::unlink(name.constData()) != 0 && errno != ENOENT)
-        fail(path, errno);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        if (::unlink(name.constData()) != 0 && errno != ENOENT)
+            fail(path, errno);
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
     if (fd < 0)
         fail(path, errno);
     files_.append({path, fd});
