@@ -152,10 +152,18 @@ QList<ProgressRecord> ProgressJournal::load(QStringList *unreadable) {
             break;
         }
     }
-    try {
-        rewrite(open_);
-    } catch (const RvxError &) {
-        // The journal on disk still holds these states; the next write tries again.
+    QByteArray compact;
+    for (const QByteArray &line : std::as_const(open_))
+        compact += line;
+    if (compact != content) {
+        try {
+            rewrite(open_);
+        } catch (const RvxError &) {
+            // The journal on disk still holds these states; the next write tries again.
+            needsRewrite_ = true;
+        }
+    } else {
+        size_ = content.size();
     }
     return records.values();
 }

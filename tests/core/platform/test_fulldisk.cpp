@@ -1,6 +1,7 @@
 #include "core/booking/acknowledgement.h"
 #include "core/inbox/inboxpoller.h"
 #include "core/inbox/orderhandler.h"
+#include "core/inbox/progressrecord.h"
 #include "core/log/activitylog.h"
 #include "core/platform/atomicfile.h"
 #include "core/platform/rvxerror.h"
@@ -98,6 +99,14 @@ public:
     int booked = 0;
 };
 
+// One claim's state as the progress journal writes it.
+QByteArray journalLine(const QString &token) {
+    return QStringLiteral("{\"answers\":{},\"claimedPath\":\"/in/a.xml.%1.rvxclaim\",\"fileName\":\"a.xml\","
+                          "\"finished\":0,\"inboxPath\":\"/in/a.xml\",\"keys\":{},\"token\":\"%1\"}\n")
+        .arg(token)
+        .toUtf8();
+}
+
 const QByteArray order = "<?xml version=\"1.0\"?>\r\n<exchanges version=\"3.0\">\r\n<order_exchange>\r\n"
                          "<orderId>7</orderId>\r\n</order_exchange>\r\n</exchanges>\r\n";
 
@@ -106,6 +115,7 @@ enum class Writer {
     AcknowledgementBackup,
     StagedAnswers,
     IncomingBackup,
+    ProgressJournal,
     SettingsFile,
     LogDump,
     Download
@@ -142,6 +152,8 @@ void TestFullDisk::nothingIsLostOrHalfWritten_data() {
                                                     << "Vorta_1_7_010.xml";
     QTest::newRow("incoming backup") << Writer::IncomingBackup << "program/RVX/BACKUPS/IN"
                                      << "earlier.xml";
+    QTest::newRow("progress journal") << Writer::ProgressJournal << "program/RVX/VOORTGANG"
+                                      << "voortgang.jsonl";
     QTest::newRow("settings file") << Writer::SettingsFile << "conf"
                                    << "DravelRVX.xml";
     QTest::newRow("log dump") << Writer::LogDump << "program/RVX"
@@ -162,12 +174,13 @@ void TestFullDisk::nothingIsLostOrHalfWritten() {
     FullDisk disk(path);
     if (!disk.problem().isEmpty())
         QSKIP(qPrintable(disk.problem()));
-    const QByteArray earlier =
-        writer == Writer::SettingsFile
-            ? QByteArray("<?xml version=\"1.0\"?>\r\n<Configuration>\r\n  <Hoofdscherm>\r\n"
-                         "    <RVX_Controle_Checked>TRUE</RVX_Controle_Checked>\r\n"
-                         "  </Hoofdscherm>\r\n</Configuration>\r\n")
-            : QByteArray("what was written before");
+    QByteArray earlier("what was written before");
+    if (writer == Writer::SettingsFile)
+        earlier = "<?xml version=\"1.0\"?>\r\n<Configuration>\r\n  <Hoofdscherm>\r\n"
+                  "    <RVX_Controle_Checked>TRUE</RVX_Controle_Checked>\r\n"
+                  "  </Hoofdscherm>\r\n</Configuration>\r\n";
+    else if (writer == Writer::ProgressJournal)
+        earlier = journalLine(QStringLiteral("1"));
     core.folder.write(folder + QLatin1Char('/') + earlierFile, earlier);
     disk.fill();
 
@@ -209,6 +222,23 @@ QString TestFullDisk::runWriter(Writer writer, CoreFixture &core, const QString 
         if (orders.booked != 0 || core.folder.read(QStringLiteral("in/order.xml")) != order)
             return QStringLiteral("the order left the inbox without its backup");
         return core.log.lines().join(QLatin1Char('\n'));
+    }
+    case Writer::ProgressJournal: {
+        // A claim on record, then the next step's state: the failed write must not leave a cut-off line
+        // that would spoil the state written after it.
+        ::ProgressJournal journal(folder);
+        const QList<ProgressRecord> open = journal.load();
+        if (open.size() != 1)
+            return QStringLiteral("the claim on record was not read back");
+        ProgressRecord next = open.constFirst();
+        for (int index = 0; index < 400; ++index) // more than the page the earlier state lies in
+            next.keys.insert(index, QStringLiteral("P2026010100000011%1").arg(index));
+        try {
+            journal.write({&next}, ProgressJournal::Durability::Synced);
+        } catch (const RvxError &error) {
+            return error.message();
+        }
+        return {};
     }
     case Writer::SettingsFile: {
         SettingsFile file(folder + QStringLiteral("/DravelRVX.xml"));
