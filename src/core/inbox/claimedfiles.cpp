@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <exception>
 #include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +60,22 @@ QString waitKey(const QString &token) {
     return QLatin1StringView("wait:") + token;
 }
 
+// Runs the work on a thread of its own; where no thread can be had, here and now.
+std::future<void> inBackground(std::function<void()> work) {
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error &) {
+        std::promise<void> done;
+        try {
+            work();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+        return done.get_future();
+    }
+}
+
 } // namespace
 
 ClaimedFiles::ClaimedFiles(Settings &settings, ActivityLog &log, OrderHandler &orders,
@@ -72,7 +89,8 @@ ClaimedFiles::ClaimedFiles(Settings &settings, ActivityLog &log, OrderHandler &o
     , huidigeOrderId_(huidigeOrderId)
     , hooks_(std::move(hooks))
     , backup_(folders.incomingBackups(), clock)
-    , journal_(folders.progress()) {}
+    , journal_(folders.progress())
+    , staged_(std::make_unique<FileBatch>()) {}
 
 QString ClaimedFiles::outbox() const {
     const QString folder = settings_.text(Setting::xRVXUitgaand);
@@ -227,7 +245,7 @@ void ClaimedFiles::processClaimed(ProgressRecord &r) {
     if (settings_.flag(Setting::RVXBackup)) {
         const QString key = QLatin1StringView("backup:") + r.inboxPath;
         try {
-            backup_.store(r.fileName, r.claimedPath, content, permissions, staged_);
+            backup_.store(r.fileName, r.claimedPath, content, permissions, *staged_);
         } catch (const RvxError &e) {
             hooks_.once(key, e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
             giveBack(r);
@@ -375,7 +393,7 @@ void ClaimedFiles::stageAnswer(ProgressRecord &r, int index, const QString &orde
             answer.add(stagedBackup, bytes);
         else // a copy staged by a try that was cut off while backups were on is not this answer's
             QFile::remove(stagedBackup);
-        staged_.absorb(answer);
+        staged_->absorb(answer);
     } catch (const RvxError &e) {
         throw RecordWaits(e.message());
     }
@@ -398,12 +416,33 @@ void ClaimedFiles::flushIfDue() {
 }
 
 void ClaimedFiles::flush() {
-    const QList<PendingAnswer> answers = std::exchange(pending_, {});
-    const QStringList completed = std::exchange(completed_, {});
-    // Staged and synced answers go on record together; the records are changed only once that is done.
+    finishBatch();
+    if (pending_.isEmpty() && completed_.isEmpty() && staged_->isEmpty())
+        return;
+    Batch batch;
+    batch.answers = std::exchange(pending_, {});
+    batch.completed = std::exchange(completed_, {});
+    batch.files = std::exchange(staged_, std::make_unique<FileBatch>());
+    batch.durable = inBackground([files = batch.files.get()] { files->commit(); });
+    onItsWay_ = std::move(batch);
+}
+
+void ClaimedFiles::drain() {
+    flush();
+    finishBatch();
+}
+
+void ClaimedFiles::finishBatch() {
+    if (!onItsWay_)
+        return;
+    Batch batch = std::move(*onItsWay_);
+    onItsWay_.reset();
+    const QList<PendingAnswer> &answers = batch.answers;
+    // Synced answers go on record together; the records are changed only once that is done. Answers of
+    // a file whose earlier answer could not go out are left to the next try, so that they go out in order.
     QMap<QString, ProgressRecord> recorded;
     for (const PendingAnswer &a : answers) {
-        if (a.recorded)
+        if (a.recorded || blocked_.contains(a.token) || !open_.contains(a.token))
             continue;
         auto r = recorded.find(a.token);
         if (r == recorded.end())
@@ -412,7 +451,7 @@ void ClaimedFiles::flush() {
         r->keys.remove(a.index);
     }
     try {
-        staged_.commit();
+        batch.durable.get();
         if (!recorded.isEmpty()) {
             QList<const ProgressRecord *> states;
             for (const ProgressRecord &r : std::as_const(recorded))
@@ -421,7 +460,7 @@ void ClaimedFiles::flush() {
             crashPoint(QLatin1StringView("after-progress"));
         }
     } catch (const RvxError &e) {
-        staged_.discard();
+        batch.files->discard();
         // The rides are stored; their answers are made again at the next try, and nothing after them
         // goes out before.
         for (const PendingAnswer &a : answers) {
@@ -432,20 +471,23 @@ void ClaimedFiles::flush() {
     }
     for (auto it = recorded.cbegin(); it != recorded.cend(); ++it) {
         ProgressRecord &r = open_[it.key()];
-        r.answers = it->answers;
-        r.keys = it->keys;
         for (const PendingAnswer &a : answers) {
-            if (a.token == it.key())
+            if (a.token == it.key() && !a.recorded) {
+                r.answers.insert(a.index, a.answer);
+                r.keys.remove(a.index);
                 keysInUse_[a.token].remove(a.index);
+            }
         }
     }
 
     QSet<QString> published;
     FileBatch publishedNames;
     for (const PendingAnswer &a : answers) {
-        if (blocked_.contains(a.token))
+        if (blocked_.contains(a.token) || !open_.contains(a.token))
             continue;
         ProgressRecord &r = open_[a.token];
+        if (!r.answers.contains(a.index))
+            continue;
         if (publishAnswer(r, a.index, a.answer)) {
             published.insert(a.token);
             publishedNames.addFolder(a.answer.folder);
@@ -458,7 +500,7 @@ void ClaimedFiles::flush() {
     }
     QList<const ProgressRecord *> progressed;
     for (const QString &token : std::as_const(published)) {
-        if (!completed.contains(token) || blocked_.contains(token))
+        if (!batch.completed.contains(token) || blocked_.contains(token))
             progressed.append(&open_[token]);
     }
     if (!progressed.isEmpty()) {
@@ -469,7 +511,7 @@ void ClaimedFiles::flush() {
         } catch (const RvxError &) {
         }
     }
-    for (const QString &token : completed) {
+    for (const QString &token : std::as_const(batch.completed)) {
         if (!blocked_.contains(token) && open_.contains(token))
             letGo(open_[token]);
     }

@@ -13,6 +13,9 @@
 #include <QString>
 
 #include <functional>
+#include <future>
+#include <memory>
+#include <optional>
 
 class ActivityLog;
 class Clock;
@@ -27,8 +30,8 @@ class Settings;
 //
 // The disk is waited for in batches, not for every order: the claims of a group of files and the keys
 // their first rides will be stored under go to disk in one write, before any of those rides is stored;
-// the answers of up to batchSize records are staged, synced together, put on record in one write, and
-// only then published.
+// the answers of up to batchSize records are staged, synced together (in the background, while the next
+// records are booked), put on record in one write, and only then published.
 class ClaimedFiles {
 public:
     // How long a record may wait for the booking before it is refused.
@@ -63,6 +66,9 @@ public:
     // Claims the files and processes them in their order; a file another bridge claimed first is passed
     // by.
     void take(const QList<InboxFile> &files);
+    // Publishes every answer staged so far, once it is on disk, and lets go of the files that are done:
+    // the end of a scan.
+    void drain();
 
 private:
     struct PendingAnswer {
@@ -70,6 +76,13 @@ private:
         int index = 0;
         StagedAnswer answer;
         bool recorded = false; // already synced and on record by an earlier run
+    };
+    // Answers on their way to the disk, while the next ones are booked.
+    struct Batch {
+        std::unique_ptr<FileBatch> files;
+        QList<PendingAnswer> answers; // in the order they are published
+        QStringList completed;        // tokens of files whose last answer is in this batch or before
+        std::future<void> durable;    // joined before the files go
     };
 
     void loadJournal();
@@ -84,11 +97,14 @@ private:
     // Writes the answer of record `index` (and its backup copy) under staged names for the next flush.
     // Throws RecordWaits.
     void stageAnswer(ProgressRecord &r, int index, const QString &orderId, const QString &code);
-    // Makes the staged answers durable, puts them on record, publishes them and lets go of the files
-    // that are done.
+    // Closes the batch of staged answers and starts making it durable in the background, once the batch
+    // before it is finished.
     void flush();
     void flushIfDue();
     void flushUnlessUnwinding();
+    // Waits until the batch on its way is on disk, puts its answers on record, publishes them and lets go
+    // of the files that are done.
+    void finishBatch();
     bool publishAnswer(ProgressRecord &r, int index, const StagedAnswer &answer);
     void giveBack(const ProgressRecord &r);
     void letGo(const ProgressRecord &r);
@@ -116,8 +132,9 @@ private:
     // Per token, why an answer of the file could not go out: its later records wait until the next try.
     QHash<QString, QString> blocked_;
 
-    FileBatch staged_;             // staged answers and backup names not yet durable
-    QList<PendingAnswer> pending_; // in the order they are published
-    QStringList completed_;        // tokens of files whose records are all handled
+    std::unique_ptr<FileBatch> staged_; // staged answers and backup names of the batch being filled
+    QList<PendingAnswer> pending_;      // in the order they are published
+    QStringList completed_;             // tokens of files whose records are all handled
     QElapsedTimer oldestPending_;
+    std::optional<Batch> onItsWay_;
 };

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QScopeGuard>
 
+#include <exception>
 #include <utility>
 
 namespace {
@@ -74,6 +75,12 @@ void InboxPoller::scan() {
     // The operator may change the folder while events are handled below; this scan stays in the one it
     // listed.
     const QString inbox = settings_.text(Setting::xRVXInkomend);
+    // Every answer staged in the scan is out by its end; what escapes the scan is unforeseen, and its
+    // answers are left to the next try, as after a stop.
+    const auto drain = qScopeGuard([this] {
+        if (std::uncaught_exceptions() == 0)
+            claimed_.drain();
+    });
     // Files claimed before go first, so that their orders are not overtaken by newer ones.
     if (outboxWritable())
         claimed_.resumeAll();

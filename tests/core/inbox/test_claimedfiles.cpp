@@ -207,17 +207,17 @@ void TestClaimedFiles::stoppedBridgeFinishesEveryOrderOnce_data() {
     }
 }
 
-// Stopped in the second batch of a file: the first batch's answers are out, the rest is finished after
-// the restart without booking or answering anything twice.
+// Stopped in the third batch of a file: the first batch's answers are out, the second's on their way to
+// the disk; the rest is finished after the restart without booking or answering anything twice.
 void TestClaimedFiles::stoppedBridgeFinishesEveryOrderOnce() {
     QFETCH(QString, stage);
     QFETCH(bool, backups);
     f_->settings.setFlag(Setting::RVXBackup, backups);
     const int batch = ClaimedFiles::batchSize;
-    const QList<int> ids = range(1, batch + 3);
+    const QList<int> ids = range(1, 2 * batch + 3);
     drop(QStringLiteral("a.xml"), orders(ids));
     dispatch_->onStage = [&](const QString &at, const QString &orderId) {
-        if (at == stage && orderId == QString::number(batch + 2))
+        if (at == stage && orderId == QString::number(2 * batch + 2))
             throw Stop{};
     };
     QVERIFY_THROWS_EXCEPTION(Stop, poller_->RVXControllerTimer());
