@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -18,6 +17,9 @@
 namespace {
 
 const QString journalName = QStringLiteral("voortgang.jsonl");
+// An answer's names in one text: no file name holds a slash, and one text costs far less to write and
+// read than sixty.
+constexpr QChar nameSeparator = u'/';
 // Past this size the journal is written anew with only the open claims.
 constexpr qint64 rewriteAboveBytes = 1024 * 1024;
 
@@ -28,7 +30,7 @@ QByteArray encode(const ProgressRecord &r) {
     QJsonObject answers;
     for (auto it = r.answers.cbegin(); it != r.answers.cend(); ++it)
         answers.insert(QString::number(it.key()),
-                       QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(it->names)},
+                       QJsonObject{{QStringLiteral("names"), it->names.join(nameSeparator)},
                                    {QStringLiteral("folder"), it->folder}});
     const QJsonObject o{
         {QStringLiteral("token"), r.token},
@@ -86,8 +88,11 @@ Line decode(const QByteArray &line, ProgressRecord &r) {
         int index = 0;
         StagedAnswer answer;
         answer.folder = it.value().toObject().value(QLatin1StringView("folder")).toString();
-        for (const QJsonValue &name : it.value().toObject().value(QLatin1StringView("names")).toArray())
-            answer.names.append(name.toString());
+        answer.names = it.value()
+                           .toObject()
+                           .value(QLatin1StringView("names"))
+                           .toString()
+                           .split(nameSeparator, Qt::SkipEmptyParts);
         if (!indexOf(it.key(), r.finished, index) || answer.folder.isEmpty() || answer.names.isEmpty())
             return Line::Unreadable;
         r.answers.insert(index, answer);
@@ -120,6 +125,7 @@ QString ProgressJournal::path() const {
 QList<ProgressRecord> ProgressJournal::load(QStringList *unreadable) {
     close();
     open_.clear();
+    doneLines_.clear();
     QFile file(path());
     if (!file.exists())
         return {};
@@ -183,7 +189,8 @@ void ProgressJournal::write(const QList<const ProgressRecord *> &records, Durabi
         open_ = std::move(updated);
         return;
     }
-    append(lines, durability);
+    append(doneLines_ + lines, durability);
+    doneLines_.clear();
     open_ = std::move(updated);
     if (size_ > rewriteAboveBytes)
         rewrite(open_);
@@ -196,14 +203,12 @@ void ProgressJournal::finish(const ProgressRecord &record) {
         QFile::remove(path());
         needsRewrite_ = false;
         size_ = 0;
+        doneLines_.clear();
         return;
     }
-    try {
-        if (!needsRewrite_)
-            append(doneLine(record.token), Durability::Lazy);
-    } catch (const RvxError &) {
-        // Harmless: a resumed bridge finds the claimed file gone and drops the claim then.
-    }
+    // Goes to disk with the next write: a claim that stays on record meanwhile finds its claimed file
+    // gone when it is resumed, and is dropped then.
+    doneLines_ += doneLine(record.token);
 }
 
 void ProgressJournal::open() {
@@ -260,6 +265,7 @@ void ProgressJournal::append(const QByteArray &lines, Durability durability) {
 
 void ProgressJournal::rewrite(const QMap<QString, QByteArray> &states) {
     close();
+    doneLines_.clear(); // the claims they name are not written again
     if (states.isEmpty()) {
         QFile::remove(path()); // a journal left behind holds no open claim, so it is harmless
         needsRewrite_ = false;

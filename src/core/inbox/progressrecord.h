@@ -65,5 +65,6 @@ private:
     int fd_ = -1;
     qint64 size_ = 0;
     bool needsRewrite_ = false;
+    QByteArray doneLines_;           // claims done since the last write
     QMap<QString, QByteArray> open_; // token -> its last line, for writing the journal anew
 };

@@ -425,7 +425,7 @@ void TestClaimedFiles::unreadableProgressRecordIsReportedOnce_data() {
     QTest::newRow("unreadable line") << "not a state\n" + done << true;
     QTest::newRow("answer without its folder")
         << "{\"token\":\"x\",\"claimedPath\":\"/nowhere\",\"finished\":0,\"answers\":{\"0\":{\"names\":"
-           "[\"a.xml\"]}}}\n" +
+           "\"a.xml\"}}}\n" +
                done
         << true;
 }
