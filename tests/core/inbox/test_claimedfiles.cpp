@@ -135,6 +135,7 @@ private slots:
     void acknowledgementNeverReplacesAnother_data();
     void acknowledgementNeverReplacesAnother();
     void answerWaitsWhileEveryNameIsTaken();
+    void answersOfAFileGoOutInOrder();
     void recordThatKeepsWaitingIsRefusedAndLetGo();
     void answerThatCannotBeNamedIsRefusedBeforeTheRideIsStored();
     void unreadableProgressRecordIsReportedOnce_data();
@@ -377,6 +378,40 @@ void TestClaimedFiles::answerWaitsWhileEveryNameIsTaken() {
     QCOMPARE(f_->folder.read(QStringLiteral("out/Vorta_1_2_0.xml")), QByteArray("2:1"));
     QCOMPARE(dispatch_->ridesPerOrder().size(), 2);
     QCOMPARE(f_->folder.list(QStringLiteral("in")), QStringList());
+}
+
+// The first answer's names are all taken after it was staged, before it could go out: the second answer,
+// staged and synced with it, waits for it, so that RVX never reads a file's answers out of order.
+void TestClaimedFiles::answersOfAFileGoOutInOrder() {
+    dispatch_->nameCount = 2;
+    drop(QStringLiteral("a.xml"), orders({1, 2}));
+    dispatch_->onStage = [&](const QString &at, const QString &orderId) {
+        if (at == QStringLiteral("answering") && orderId == QStringLiteral("2")) {
+            f_->folder.write(QStringLiteral("out/Vorta_1_1_0.xml"), "older");
+            f_->folder.write(QStringLiteral("out/Vorta_1_1_1.xml"), "older");
+        }
+    };
+    poller_->RVXControllerTimer();
+    dispatch_->onStage = {};
+    const auto published = [this] {
+        QStringList names = outbox().keys();
+        names.removeIf([](const QString &name) { return name.startsWith(u'.'); });
+        return names;
+    };
+    QCOMPARE(published(),
+             (QStringList{QStringLiteral("Vorta_1_1_0.xml"), QStringLiteral("Vorta_1_1_1.xml")}));
+    QCOMPARE(f_->log.lines().size(), 1);
+    QVERIFY2(f_->logTexts().first().contains(QStringLiteral("Elke naam voor bevestiging Vorta_1_1_0.xml")),
+             qPrintable(f_->logTexts().first()));
+
+    QFile::remove(f_->folder.path(QStringLiteral("out/Vorta_1_1_0.xml"))); // RVX took one
+    poller_->RVXControllerTimer();
+    QCOMPARE(f_->folder.read(QStringLiteral("out/Vorta_1_1_0.xml")), QByteArray("1:1"));
+    QCOMPARE(f_->folder.read(QStringLiteral("out/Vorta_1_2_0.xml")), QByteArray("2:1"));
+    QCOMPARE(dispatch_->ridesPerOrder(),
+             (QMap<QString, int>{{QStringLiteral("1"), 1}, {QStringLiteral("2"), 1}}));
+    QCOMPARE(f_->folder.list(QStringLiteral("in")), QStringList());
+    QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/VOORTGANG")), QStringList());
 }
 
 void TestClaimedFiles::recordThatKeepsWaitingIsRefusedAndLetGo() {
