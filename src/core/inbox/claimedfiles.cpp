@@ -303,6 +303,7 @@ void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QString record) {
         return;
     }
     huidigeOrderId_.clear();
+    acceptanceNames_ = {};
     bool accepted = false;
     const QString key = r.token + QLatin1Char(':') + QString::number(index);
     try {
@@ -341,8 +342,10 @@ bool ClaimedFiles::book(ProgressRecord &r, int index, const QStringList &lines) 
         r.keys.remove(index);
     }
     return orders_.VerwerkRit(lines, huidigeOrderId_, [this, &r, index] {
-        // An answer that could never be named is known before the ride is stored.
-        orders_.acknowledgementNames(huidigeOrderId_, QStringLiteral("1"));
+        // An answer that could never be named is known before the ride is stored; the names serve the
+        // acceptance staged right after it.
+        acceptanceNames_ = {huidigeOrderId_,
+                            orders_.acknowledgementNames(huidigeOrderId_, QStringLiteral("1"))};
         return keyFor(r, index);
     });
 }
@@ -368,9 +371,11 @@ QString ClaimedFiles::keyFor(ProgressRecord &r, int index) {
 
 void ClaimedFiles::stageAnswer(ProgressRecord &r, int index, const QString &orderId, const QString &code) {
     QString answeredId = orderId;
-    QStringList names;
+    const auto [namedId, namesAsked] = std::exchange(acceptanceNames_, {});
+    QStringList names = code == QLatin1StringView("1") && namedId == orderId ? namesAsked : QStringList();
     try {
-        names = orders_.acknowledgementNames(answeredId, code);
+        if (names.isEmpty())
+            names = orders_.acknowledgementNames(answeredId, code);
     } catch (const RvxError &) {
         // The booking has said why; the refusal goes out as refusals without an identifier do.
         answeredId.clear();

@@ -16,6 +16,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class ActivityLog;
 class Clock;
@@ -128,6 +129,8 @@ private:
     // their rides may be stored.
     QHash<QString, QSet<int>> keysInUse_;
     QSet<QString> announced_;
+    // The answer names the record being booked asked for just before its ride was stored, with its id.
+    std::pair<QString, QStringList> acceptanceNames_;
     QHash<QString, QDateTime> waitingSince_; // "token:index" of records the booking could not finish yet
     // Per token, why an answer of the file could not go out: its later records wait until the next try.
     QHash<QString, QString> blocked_;

@@ -69,6 +69,11 @@ IncomingBackup::IncomingBackup(QString folder, const Clock &clock)
 void IncomingBackup::store(const QString &fileName, const QString &claimedPath, const QByteArray &content,
                            QFileDevice::Permissions original, FileBatch &batch) const {
     QString path = joinPath(folder_, fileName);
+    // Nearly always the name is free and the claimed file can take a second name: nothing to compare.
+    if (linkWithPermissions(claimedPath, path, copyPermissions(original))) {
+        batch.addFolder(folder_);
+        return;
+    }
     Slot slot = examine(path, content);
     const QString stamp = clock_.now().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
     for (int attempt = 0; slot == Slot::Taken; ++attempt) {
