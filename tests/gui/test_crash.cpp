@@ -110,9 +110,8 @@ public:
     }
 
     bool holdsClaims() const {
-        return !QDir(folder_ + QStringLiteral("/RVX/VOORTGANG"))
-                    .entryList({QStringLiteral("*.json")}, QDir::Files)
-                    .isEmpty();
+        // The progress journal is there while a claim is open.
+        return !QDir(folder_ + QStringLiteral("/RVX/VOORTGANG")).entryList(QDir::Files).isEmpty();
     }
     const QString &path() const { return folder_; }
 
