@@ -16,14 +16,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
 #include <exception>
-#include <fcntl.h>
+#include <numeric>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -44,16 +42,6 @@ QStringList counterNames(const QString &first) {
     for (int n = 1; n <= 999; ++n)
         all.append(base + QLatin1Char('_') + QString::number(n) + QLatin1StringView(".xml"));
     return all;
-}
-
-// The renames of a claim survive a power cut only once the inbox folder is on disk. A share may not
-// offer that; there the server decides, and the claim stands all the same.
-void syncFolderIfPossible(const QString &folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 QString waitKey(const QString &token) {
@@ -123,7 +111,6 @@ void ClaimedFiles::loadJournal() {
 void ClaimedFiles::resumeAll() {
     if (!loaded_)
         loadJournal();
-    const auto flushAtEnd = qScopeGuard([this] { flushUnlessUnwinding(); });
     const QStringList tokens = open_.keys();
     for (const QString &token : tokens) {
         auto it = open_.find(token);
@@ -159,9 +146,8 @@ void ClaimedFiles::announceResume(const ProgressRecord &r) {
 void ClaimedFiles::take(const QList<InboxFile> &files) {
     if (!loaded_)
         loadJournal();
-    const auto flushAtEnd = qScopeGuard([this] { flushUnlessUnwinding(); });
     QList<ProgressRecord> claims;
-    int wanted = 0;
+    QList<int> firstRides; // per file, the rides whose keys go to disk with the claim
     for (const InboxFile &file : files) {
         ProgressRecord r;
         r.token = newToken(clock_);
@@ -169,18 +155,17 @@ void ClaimedFiles::take(const QList<InboxFile> &files) {
         r.fileName = file.name;
         r.claimedPath = file.path + QLatin1Char('.') + r.token + QLatin1StringView(".rvxclaim");
         claims.append(r);
-        wanted += qBound(1, file.expectedRecords, batchSize);
+        firstRides.append(qBound(1, file.expectedRecords, batchSize));
     }
     // The keys of the first rides go to disk with the claims, so that most files need no other write
     // before their rides are stored. Keys that cannot be had now are put on record when they are needed.
     QStringList keys;
     try {
-        keys = orders_.newTemporaryKeys(wanted);
+        keys = orders_.newTemporaryKeys(std::accumulate(firstRides.cbegin(), firstRides.cend(), 0));
     } catch (const RvxError &) {
     }
     for (qsizetype i = 0; i < claims.size(); ++i) {
-        const int records = qBound(1, files[i].expectedRecords, batchSize);
-        for (int index = 0; index < records && !keys.isEmpty(); ++index)
+        for (int index = 0; index < firstRides[i] && !keys.isEmpty(); ++index)
             claims[i].keys.insert(index, keys.takeFirst());
     }
     QList<const ProgressRecord *> states;
@@ -216,8 +201,10 @@ void ClaimedFiles::take(const QList<InboxFile> &files) {
         open_.insert(r.token, r);
         taken.append(r.token);
     }
+    // The renames survive a power cut only once the inbox folder is on disk. A share may not offer that;
+    // there the server decides, and the claims stand all the same.
     if (!taken.isEmpty())
-        syncFolderIfPossible(QFileInfo(claims.constFirst().inboxPath).path());
+        syncFolder(QFileInfo(claims.constFirst().inboxPath).path());
     for (const QString &token : std::as_const(taken)) {
         if (hooks_.beforeFile)
             hooks_.beforeFile();
@@ -406,13 +393,6 @@ void ClaimedFiles::stageAnswer(ProgressRecord &r, int index, const QString &orde
     pending_.append({r.token, index, {names, folder}, false});
 }
 
-// What escapes the scan is unforeseen: the answers staged before it are left to the next try, as after
-// a stop.
-void ClaimedFiles::flushUnlessUnwinding() {
-    if (std::uncaught_exceptions() == 0)
-        flush();
-}
-
 void ClaimedFiles::flushIfDue() {
     if (pending_.size() == 1)
         oldestPending_.start();
@@ -474,15 +454,11 @@ void ClaimedFiles::finishBatch() {
         }
         return;
     }
-    for (auto it = recorded.cbegin(); it != recorded.cend(); ++it) {
-        ProgressRecord &r = open_[it.key()];
-        for (const PendingAnswer &a : answers) {
-            if (a.token == it.key() && !a.recorded) {
-                r.answers.insert(a.index, a.answer);
-                r.keys.remove(a.index);
-                keysInUse_[a.token].remove(a.index);
-            }
-        }
+    for (auto it = recorded.cbegin(); it != recorded.cend(); ++it)
+        open_[it.key()] = it.value();
+    for (const PendingAnswer &a : answers) {
+        if (!a.recorded && recorded.contains(a.token))
+            keysInUse_[a.token].remove(a.index);
     }
 
     QSet<QString> published;
@@ -575,6 +551,7 @@ void ClaimedFiles::forget(const ProgressRecord &r) {
     journal_.finish(r);
     keysInUse_.remove(token);
     blocked_.remove(token);
+    announced_.remove(token);
     open_.remove(token); // r may be the record in open_: nothing of it is used after this
 }
 

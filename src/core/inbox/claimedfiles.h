@@ -102,7 +102,6 @@ private:
     // before it is finished.
     void flush();
     void flushIfDue();
-    void flushUnlessUnwinding();
     // Waits until the batch on its way is on disk, puts its answers on record, publishes them and lets go
     // of the files that are done.
     void finishBatch();

@@ -2,14 +2,11 @@
 
 #include "core/platform/atomicfile.h"
 #include "core/platform/paths.h"
-#include "core/platform/rvxerror.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,11 +22,6 @@ bool present(const QByteArray &path) {
 // the best there is.
 bool noHardLinks(int error) {
     return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == EMLINK;
-}
-
-[[noreturn]] void fail(const QString &path, int error) {
-    throw RvxError(QStringLiteral("Kan bestand %1 niet schrijven: %2")
-                       .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
 }
 
 } // namespace
@@ -55,11 +47,11 @@ bool publish(const QString &stagedPath, const QString &folder, const QStringList
         if (error == EEXIST)
             continue;
         if (!noHardLinks(error))
-            fail(targetPath, error);
+            throwWriteFailure(targetPath, error);
         if (present(target))
             continue;
         if (::rename(staged.constData(), target.constData()) != 0)
-            fail(targetPath, errno);
+            throwWriteFailure(targetPath, errno);
         return true;
     }
     return false;

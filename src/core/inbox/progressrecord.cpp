@@ -3,9 +3,7 @@
 #include "core/platform/atomicfile.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
-#include "core/platform/systemerror.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -98,11 +96,6 @@ Line decode(const QByteArray &line, ProgressRecord &r) {
         r.answers.insert(index, answer);
     }
     return Line::Open;
-}
-
-[[noreturn]] void fail(const QString &path, int error) {
-    throw RvxError(QStringLiteral("Kan bestand %1 niet schrijven: %2")
-                       .arg(QDir::toNativeSeparators(path), systemErrorText(error)));
 }
 
 } // namespace
@@ -215,20 +208,13 @@ void ProgressJournal::open() {
     const QByteArray name = QFile::encodeName(path());
     fd_ = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0)
-        fail(path(), errno);
+        throwWriteFailure(path(), errno);
     size_ = ::lseek(fd_, 0, SEEK_END);
     // A new journal's name must be on disk before anything counts on the journal.
-    if (size_ == 0 && ::fsync(fd_) == 0) {
-        const QByteArray folder = QFile::encodeName(folder_);
-        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool synced = dir >= 0 && ::fsync(dir) == 0;
-        if (dir >= 0)
-            ::close(dir);
-        if (!synced) {
-            const int error = errno;
-            close();
-            fail(path(), error);
-        }
+    if (size_ == 0 && (::fsync(fd_) != 0 || !syncFolder(folder_))) {
+        const int error = errno;
+        close();
+        throwWriteFailure(path(), error);
     }
 }
 
@@ -251,7 +237,7 @@ void ProgressJournal::append(const QByteArray &lines, Durability durability) {
             // write the journal anew at the next write.
             if (::ftruncate(fd_, size_) != 0)
                 needsRewrite_ = true;
-            fail(path(), error);
+            throwWriteFailure(path(), error);
         }
         done += written;
     }
@@ -259,7 +245,7 @@ void ProgressJournal::append(const QByteArray &lines, Durability durability) {
     if (durability == Durability::Synced && ::fdatasync(fd_) != 0) {
         const int error = errno;
         needsRewrite_ = true; // what reached the disk is unknown: the next write writes it anew
-        fail(path(), error);
+        throwWriteFailure(path(), error);
     }
 }
 

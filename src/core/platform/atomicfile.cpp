@@ -17,10 +17,14 @@ QString systemError() {
     return systemErrorText(errno);
 }
 
-// A new name or a rename is only durable once the folder that holds the name is synced.
-bool syncFolder(const QString &path) {
-    const QByteArray folder = QFile::encodeName(path);
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool syncFolderOf(const QString &path) {
+    return syncFolder(QFileInfo(path).absolutePath());
+}
+
+} // namespace
+
+bool syncFolder(const QString &folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
@@ -30,11 +34,10 @@ bool syncFolder(const QString &path) {
     return synced;
 }
 
-bool syncFolderOf(const QString &path) {
-    return syncFolder(QFileInfo(path).absolutePath());
+void throwWriteFailure(const QString &path, int error) {
+    throw RvxError(QStringLiteral("Kan bestand %1 niet schrijven: %2")
+                       .arg(QDir::toNativeSeparators(path), systemErrorText(error)));
 }
-
-} // namespace
 
 AtomicFile::AtomicFile(const QString &path, QFileDevice::Permissions permissions)
     : path_(path)
@@ -164,6 +167,5 @@ void FileBatch::commit() {
 }
 
 void FileBatch::fail(const QString &path, int error) {
-    throw RvxError(QStringLiteral("Kan bestand %1 niet schrijven: %2")
-                       .arg(QDir::toNativeSeparators(path), systemErrorText(error)));
+    throwWriteFailure(path, error);
 }

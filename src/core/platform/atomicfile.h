@@ -37,6 +37,13 @@ private:
     QSaveFile file_;
 };
 
+// Makes the names in a folder durable: a new name or a rename survives a power cut only once the folder
+// that holds it is synced. False with errno set when that fails.
+bool syncFolder(const QString &folder);
+
+// The failure to write `path`, with the system's reason for `error` (an errno), as the operator reads it.
+[[noreturn]] void throwWriteFailure(const QString &path, int error);
+
 // Writes `content` as the whole file at `path` through AtomicFile. Throws RvxError.
 void writeFileAtomically(const QString &path, const QByteArray &content);
 
