@@ -164,8 +164,4 @@ QStringList RideBooking::acknowledgementNames(const QString &orderId, const QStr
     return answer_.names(orderId, code);
 }
 
-void RideBooking::AckNackXML(const QString &orderId, const QString &code) {
-    answer_.write(orderId, code);
-}
-
 } // namespace booking

@@ -17,7 +17,8 @@ namespace booking {
 class Acknowledgement;
 
 // `VerwerkRit`: turns one order record into one new ride row of `planning` with its journal row, and
-// `AckNackXML`: answers it. Wire it to the poller as its order handler.
+// makes the bytes and names of its acknowledgement (`AckNackXML`). Wire it to the poller as its order
+// handler.
 class RideBooking final : public OrderHandler {
 public:
     RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase &database,
@@ -31,8 +32,6 @@ public:
                             QString &huidigeOrderId) override;
     QByteArray acknowledgement(const QString &orderId, const QString &code) override;
     QStringList acknowledgementNames(const QString &orderId, const QString &code) override;
-    // Writes the acknowledgement straight away (outbox, then backup copy). Throws RvxError.
-    void AckNackXML(const QString &orderId, const QString &code);
 
 private:
     // Steps 2 to 8 of a booking; throws RvxError.
