@@ -84,7 +84,7 @@ int runHeadless(int argc, char *argv[], const LaunchOptions &options) {
     BridgeCore &core = bridge.core();
     SystemRandom random;
     booking::OrderBooking booking(core.settings, core.log, core.folders, clock, random);
-    bridge.plugInBooking(booking.rides);
+    bridge.plugInBooking(booking.rides, booking.answer);
     app.setFailureHandler([&core](const QString &message) { core.reportFailure(message); });
 
     ServiceNotifier service;
@@ -160,7 +160,7 @@ int main(int argc, char *argv[]) {
     BridgeCore &core = bridge.core();
     SystemRandom random;
     booking::OrderBooking booking(core.settings, core.log, core.folders, clock, random);
-    bridge.plugInBooking(booking.rides);
+    bridge.plugInBooking(booking.rides, booking.answer);
     ShellCommands commands;
     commands.testDatabase = [&] {
         Button3Click(booking.database.ADO, dialogs, core.log);

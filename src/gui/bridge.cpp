@@ -3,7 +3,7 @@
 #include "gui/hoofdscherm.h"
 
 Bridge::Bridge(const QString &programFolder, const Clock &clock, OperatorPort &operatorPort)
-    : core_(std::make_unique<BridgeCore>(programFolder, clock, operatorPort, orders_))
+    : core_(std::make_unique<BridgeCore>(programFolder, clock, operatorPort, booking_, booking_))
     , operator_(operatorPort) {}
 
 void Bridge::setCommands(ShellCommands commands) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/bridge/bookingslot.h"
 #include "core/bridge/bridgecore.h"
-#include "core/bridge/orderhandlerslot.h"
 #include "gui/shellcommands.h"
 
 #include <QObject>
@@ -23,7 +23,9 @@ public:
 
     // Where the parts made after the core plug in, before start(). Without a booking every record is
     // accepted and nothing is booked or written; without a command its control does nothing.
-    void plugInBooking(OrderHandler &booking) { orders_.plugIn(booking); }
+    void plugInBooking(BookingPort &booking, const AnswerForm &answerForm) {
+        booking_.plugIn(booking, answerForm);
+    }
     void setCommands(ShellCommands commands);
 
     // Builds the window (timer, tray icon, settings file read), runs its creation handler and shows it.
@@ -43,7 +45,7 @@ signals:
 private:
     void windowClosed();
 
-    OrderHandlerSlot orders_;
+    BookingSlot booking_;
     std::unique_ptr<BridgeCore> core_;
     ShellCommands commands_;
     OperatorPort &operator_;

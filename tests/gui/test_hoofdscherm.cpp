@@ -290,28 +290,24 @@ void TestHoofdscherm::typedFolderIsUsedByNextScan() {
 
 namespace {
 
-class RecordingBooking final : public OrderHandler {
+class RecordingBooking final : public BookingPort, public AnswerForm {
 public:
-    using OrderHandler::VerwerkRit;
-    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId, const KeyForRide &) override {
+    Booked VerwerkRit(const QStringList &record, const KeyForRide &) override {
         calls.append(QLatin1StringView("VerwerkRit ") +
                      record.join(QLatin1StringView("\r\n"))
                          .replace(QLatin1StringView("\r\n"), QLatin1StringView("|")));
-        huidigeOrderId = QStringLiteral("42");
-        return true;
+        return {true, QStringLiteral("42")};
     }
     QStringList newTemporaryKeys(int) override { return {}; }
-    StoredRide finishStored(const QStringList &, const QString &, QString &) override {
-        return StoredRide::NotStored;
-    }
-    QByteArray acknowledgement(const QString &orderId, const QString &code) override {
+    StoredRide finishStored(const QStringList &, const QString &) override { return {}; }
+    QByteArray bytes(const QString &orderId, const QString &code) const override {
         calls.append(QLatin1StringView("AckNackXML ") + orderId + u' ' + code);
         return {};
     }
-    QStringList acknowledgementNames(const QString &orderId, const QString &) override {
+    QStringList names(const QString &orderId, const QString &) const override {
         return {orderId + QLatin1StringView(".xml")};
     }
-    QStringList calls;
+    mutable QStringList calls;
 };
 
 } // namespace
@@ -322,7 +318,7 @@ void TestHoofdscherm::pluggedInBookingReceivesRecords() {
     FakeOperator operatorPort;
     RecordingBooking booking;
     Bridge bridge(folder.path(), clock, operatorPort);
-    bridge.plugInBooking(booking);
+    bridge.plugInBooking(booking, booking);
     bridge.start();
     Settings &settings = bridge.core().settings;
     settings.setText(Setting::xRVXInkomend, folder.mkdir(QStringLiteral("inbox")));

@@ -5,11 +5,11 @@
 #include <memory>
 
 BridgeCore::BridgeCore(const QString &programFolder, const Clock &clock, OperatorPort &operatorPort,
-                       OrderHandler &orders)
+                       BookingPort &booking, const AnswerForm &answerForm)
     : folders(programFolder)
     , log(settings, clock, folders)
     , settingsFile(settingsFilePath(programFolder))
-    , poller(settings, log, operatorPort, orders, folders, clock)
+    , poller(settings, log, operatorPort, booking, answerForm, folders, clock)
     , inboxWatch(settings, poller) {}
 
 QString settingsFilePath(const QString &programFolder) {

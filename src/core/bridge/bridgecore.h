@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/inbox/inboxpoller.h"
+#include "core/delivery/inboxpoller.h"
 #include "core/inbox/inboxwatch.h"
 #include "core/log/activitylog.h"
 #include "core/platform/paths.h"
@@ -11,14 +11,15 @@
 
 class Clock;
 class OperatorPort;
-class OrderHandler;
+class AnswerForm;
+class BookingPort;
 class QObject;
 
 // The working parts behind the window, living as long as it: the settings, the activity log, the
 // settings file, the poller with its timer, and the watch that has it pick up new files at once.
 struct BridgeCore {
     BridgeCore(const QString &programFolder, const Clock &clock, OperatorPort &operatorPort,
-               OrderHandler &orders);
+               BookingPort &booking, const AnswerForm &answerForm);
 
     // The application-wide failure handler (`ApplicationEvents1Exception`).
     void reportFailure(const QString &message) { log.ApplicationEvents1Exception(message); }

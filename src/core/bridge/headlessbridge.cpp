@@ -4,8 +4,10 @@
 #include "core/platform/rvxerror.h"
 
 HeadlessBridge::HeadlessBridge(const QString &folder, const Clock &clock, OperatorPort &operatorPort)
-    : tally_(orders_, clock)
-    , core_(std::make_unique<BridgeCore>(folder, clock, operatorPort, tally_)) {
+    : tally_(clock)
+    , core_(std::make_unique<BridgeCore>(folder, clock, operatorPort, booking_, booking_)) {
+    connect(&core_->poller, &InboxPoller::orderAnswered, this,
+            [this](const QString &code) { tally_.count(code); });
     connect(&core_->log, &ActivityLog::lineAppended, this, &HeadlessBridge::echo);
     connect(&core_->log, &ActivityLog::reset, this, &HeadlessBridge::echoWholeLog);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/bridge/bookingslot.h"
 #include "core/bridge/bridgecore.h"
-#include "core/bridge/orderhandlerslot.h"
 #include "core/bridge/ordertally.h"
 #include "core/settings/settingsfile.h"
 
@@ -23,7 +23,9 @@ public:
     ~HeadlessBridge() override;
 
     // Where the booking plugs in, before start(); until then every record is accepted and nothing is booked.
-    void plugInBooking(OrderHandler &booking) { orders_.plugIn(booking); }
+    void plugInBooking(BookingPort &booking, const AnswerForm &answerForm) {
+        booking_.plugIn(booking, answerForm);
+    }
 
     // The settings file read into memory and taken into the settings, without starting anything: enough
     // for a database test. Not together with start().
@@ -49,7 +51,7 @@ private:
     void echo(const QString &line);
     void echoWholeLog();
 
-    OrderHandlerSlot orders_;
+    BookingSlot booking_;
     OrderTally tally_;
     std::unique_ptr<BridgeCore> core_;
     // Read from the settings file and written back unchanged, so the window finds its own entries.

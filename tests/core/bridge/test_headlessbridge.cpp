@@ -5,6 +5,8 @@
 #include "fakeoperator.h"
 #include "testfolder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 class TestHeadlessBridge : public QObject {
@@ -14,6 +16,7 @@ private slots:
     void startRestoresAndEndWrites();
     void closeDuringScanWaitsForScanEnd();
     void settingsOnlyLoadedWritesNothing();
+    void tallyCountsAnswersThatWentOut();
 };
 
 namespace {
@@ -27,21 +30,17 @@ const QByteArray storedSettings =
     "  </Hoofdscherm>\r\n</Configuration>\r\n";
 
 // Accepts every record and answers it under a name of its own; stores nothing.
-class AcceptingBooking final : public OrderHandler {
+class AcceptingBooking final : public BookingPort, public AnswerForm {
 public:
-    using OrderHandler::VerwerkRit;
-    bool VerwerkRit(const QStringList &, QString &huidigeOrderId, const KeyForRide &) override {
-        huidigeOrderId = QString::number(++accepted);
-        return true;
+    Booked VerwerkRit(const QStringList &, const KeyForRide &) override {
+        return {true, QString::number(++accepted)};
     }
     QStringList newTemporaryKeys(int) override { return {}; }
-    StoredRide finishStored(const QStringList &, const QString &, QString &) override {
-        return StoredRide::NotStored;
-    }
-    QByteArray acknowledgement(const QString &orderId, const QString &code) override {
+    StoredRide finishStored(const QStringList &, const QString &) override { return {}; }
+    QByteArray bytes(const QString &orderId, const QString &code) const override {
         return (orderId + u':' + code).toUtf8();
     }
-    QStringList acknowledgementNames(const QString &orderId, const QString &) override {
+    QStringList names(const QString &orderId, const QString &) const override {
         return {QStringLiteral("answer_%1.xml").arg(orderId)};
     }
     int accepted = 0;
@@ -96,7 +95,7 @@ void TestHeadlessBridge::closeDuringScanWaitsForScanEnd() {
     h.folder.write(QStringLiteral("inbox/b.xml"), fixture(QStringLiteral("orders/full_order.xml")));
     h.clock.advanceMs(5000);
     AcceptingBooking booking;
-    h.bridge.plugInBooking(booking);
+    h.bridge.plugInBooking(booking, booking);
 
     QList<int> quitsAtPumps;
     h.operatorPort.onPendingEvents = [&] {
@@ -131,6 +130,36 @@ void TestHeadlessBridge::settingsOnlyLoadedWritesNothing() {
     h.bridge.end();
     QCOMPARE(h.folder.list(QString()), QStringList{u"DravelRVX.xml"_qs});
     QCOMPARE(h.folder.read(QStringLiteral("DravelRVX.xml")), storedSettings);
+}
+
+// An answer that had to be made again (its backup copy could not be written at first) is counted once,
+// when it goes out.
+void TestHeadlessBridge::tallyCountsAnswersThatWentOut() {
+    Headless h;
+    h.bridge.start();
+    Settings &settings = h.bridge.core().settings;
+    settings.setText(Setting::xRVXInkomend, h.folder.mkdir(QStringLiteral("inbox")));
+    settings.setText(Setting::xRVXUitgaand, h.folder.mkdir(QStringLiteral("outbox")));
+    settings.setFlag(Setting::RVX_Controle, true);
+    settings.setFlag(Setting::RVXBackup, true);
+    AcceptingBooking booking;
+    h.bridge.plugInBooking(booking, booking);
+    QVERIFY(QDir(h.folder.path(QStringLiteral("RVX/BACKUPS/UIT"))).removeRecursively());
+    h.folder.write(QStringLiteral("RVX/BACKUPS/UIT"), "not a folder");
+    h.folder.write(QStringLiteral("inbox/a.xml"), fixture(QStringLiteral("orders/two_records.xml")));
+    h.folder.write(QStringLiteral("inbox/b.xml"), fixture(QStringLiteral("orders/full_order.xml")));
+    h.clock.advanceMs(5000);
+
+    h.bridge.core().poller.RVXControllerTimer();
+    QVERIFY(h.folder.list(QStringLiteral("outbox")).isEmpty());
+    QCOMPARE(h.bridge.tally().bookedToday(), 0);
+
+    QVERIFY(QFile::remove(h.folder.path(QStringLiteral("RVX/BACKUPS/UIT"))));
+    h.folder.mkdir(QStringLiteral("RVX/BACKUPS/UIT"));
+    h.bridge.core().poller.RVXControllerTimer();
+    QCOMPARE(h.folder.list(QStringLiteral("outbox")).size(), 3);
+    QCOMPARE(h.bridge.tally().bookedToday(), 3);
+    QCOMPARE(h.bridge.tally().refusedToday(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHeadlessBridge)

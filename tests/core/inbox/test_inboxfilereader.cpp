@@ -1,4 +1,4 @@
-#include "core/platform/inboxfilereader.h"
+#include "core/inbox/inboxfilereader.h"
 #include "core/platform/rvxerror.h"
 
 #include "fakeclock.h"

@@ -1,5 +1,5 @@
-#include "core/inbox/inboxpoller.h"
-#include "core/inbox/orderhandler.h"
+#include "core/delivery/bookingport.h"
+#include "core/delivery/inboxpoller.h"
 #include "core/log/activitylog.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
@@ -47,24 +47,25 @@ struct Stop {};
 
 // The booking and the dispatch database in one: rides are stored under their keys, acknowledgements are
 // "<id>:<code>" under "Vorta_<code>_<id>_<n>.xml", n from 0 to nameCount - 1.
-class Dispatch final : public OrderHandler {
+class Dispatch final : public BookingPort, public AnswerForm {
 public:
-    using OrderHandler::VerwerkRit;
-    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId,
-                    const KeyForRide &keyForRide) override {
+    Booked VerwerkRit(const QStringList &record, const KeyForRide &keyForRide) override {
         const QString id = idOf(record);
-        huidigeOrderId = id;
-        stage(QStringLiteral("booking"), id);
+        try {
+            stage(QStringLiteral("booking"), id);
+        } catch (const RecordWaits &waits) {
+            throw RecordWaits(waits.message(), id); // as the booking does once it has read the id
+        }
         QString key;
         try {
-            key = keyForRide();
+            key = keyForRide(id);
         } catch (const RvxError &) {
-            return false; // as the booking does: a failure before the post refuses the record
+            return {false, id}; // as the booking does: a failure before the post refuses the record
         }
         stage(QStringLiteral("posting"), id);
         rides.insert(key, id);
         stage(QStringLiteral("stored"), id);
-        return true;
+        return {true, id};
     }
     QStringList newTemporaryKeys(int count) override {
         QStringList keys;
@@ -72,18 +73,16 @@ public:
             keys.append(QStringLiteral("K%1").arg(++keysDrawn));
         return keys;
     }
-    StoredRide finishStored(const QStringList &record, const QString &temporaryKey,
-                            QString &huidigeOrderId) override {
+    StoredRide finishStored(const QStringList &record, const QString &temporaryKey) override {
         if (!rides.contains(temporaryKey))
-            return StoredRide::NotStored;
-        huidigeOrderId = idOf(record);
-        return StoredRide::Found;
+            return {};
+        return {StoredRide::State::Found, idOf(record)};
     }
-    QByteArray acknowledgement(const QString &orderId, const QString &code) override {
+    QByteArray bytes(const QString &orderId, const QString &code) const override {
         stage(QStringLiteral("answering"), orderId);
         return (orderId + QLatin1Char(':') + code).toUtf8();
     }
-    QStringList acknowledgementNames(const QString &orderId, const QString &code) override {
+    QStringList names(const QString &orderId, const QString &code) const override {
         if (orderId == unnameable)
             throw RvxError(QStringLiteral("Bevestiging niet geschreven: de bestandsnaam is te lang"));
         QStringList names;
@@ -112,7 +111,7 @@ public:
     std::function<void(const QString &stage, const QString &orderId)> onStage;
 
 private:
-    void stage(const QString &name, const QString &orderId) {
+    void stage(const QString &name, const QString &orderId) const {
         if (onStage)
             onStage(name, orderId);
     }
@@ -167,8 +166,8 @@ void TestClaimedFiles::cleanup() {
 }
 
 void TestClaimedFiles::restart() {
-    poller_ = std::make_unique<InboxPoller>(f_->settings, f_->log, f_->operatorPort, *dispatch_, f_->folders,
-                                            f_->clock);
+    poller_ = std::make_unique<InboxPoller>(f_->settings, f_->log, f_->operatorPort, *dispatch_, *dispatch_,
+                                            f_->folders, f_->clock);
 }
 
 QMap<QString, QByteArray> TestClaimedFiles::outbox() const {
@@ -265,8 +264,8 @@ void TestClaimedFiles::bridgesSharingAnInboxBookEachFileOnce() {
     other.settings.setText(Setting::xRVXInkomend, f_->settings.text(Setting::xRVXInkomend));
     other.settings.setText(Setting::xRVXUitgaand, f_->settings.text(Setting::xRVXUitgaand));
     Dispatch otherBooking;
-    InboxPoller otherPoller(other.settings, other.log, other.operatorPort, otherBooking, other.folders,
-                            other.clock);
+    InboxPoller otherPoller(other.settings, other.log, other.operatorPort, otherBooking, otherBooking,
+                            other.folders, other.clock);
     drop(QStringLiteral("a.xml"), orders({1, 2}));
     const QList<int> ids = range(1, ClaimedFiles::batchSize + 4);
     for (int id = 3; id <= ids.size(); ++id)

@@ -1,6 +1,5 @@
-#include "core/inbox/inboxpoller.h"
+#include "core/delivery/inboxpoller.h"
 
-#include "core/inbox/orderhandler.h"
 #include "core/log/activitylog.h"
 #include "core/platform/operatorport.h"
 #include "core/platform/paths.h"
@@ -34,20 +33,20 @@ QFileInfoList xmlEntries(const QString &folder) {
 } // namespace
 
 InboxPoller::InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &operatorPort,
-                         OrderHandler &orders, const ProgramFolders &folders, const Clock &clock,
-                         QObject *parent)
-    : QObject(parent)
+                         BookingPort &booking, const AnswerForm &answerForm, const ProgramFolders &folders,
+                         const Clock &clock, QObject *parent)
+    : ScanSource(parent)
     , settings_(settings)
     , log_(log)
     , operator_(operatorPort)
-    , orders_(orders)
     , reader_(clock)
     , warnings_(clock)
-    , claimed_(settings, log, orders, folders, clock, HuidigeOrderId_,
+    , claimed_(settings, log, booking, answerForm, folders, clock,
                {[this](const QString &key, const QString &message) { logErrorOnce(key, message); },
                 [this](const QString &key) { clearReported(key); }, [this] { rotateWithinScan(); },
-                [this] {
-                    operator_.processPendingEvents();
+                [this] { operator_.processPendingEvents(); },
+                [this](const QString &code) {
+                    emit orderAnswered(code);
                 }}) {
     RVXController_.setInterval(scanIntervalMs(intervalMs));
     connect(&RVXController_, &QTimer::timeout, this, &InboxPoller::RVXControllerTimer);

@@ -1,4 +1,4 @@
-#include "core/platform/inboxfilereader.h"
+#include "core/inbox/inboxfilereader.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/rvxerror.h"

@@ -1,4 +1,4 @@
-#include "core/inbox/incomingbackup.h"
+#include "core/delivery/incomingbackup.h"
 
 #include "core/platform/atomicfile.h"
 #include "core/platform/clock.h"

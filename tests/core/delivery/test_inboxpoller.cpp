@@ -1,4 +1,4 @@
-#include "core/inbox/inboxpoller.h"
+#include "core/delivery/inboxpoller.h"
 #include "core/log/activitylog.h"
 #include "core/platform/paths.h"
 #include "core/settings/settings.h"
@@ -86,8 +86,8 @@ private:
 void TestInboxPoller::init() {
     f_ = std::make_unique<CoreFixture>();
     orders_ = std::make_unique<RecordingOrders>();
-    poller_ = std::make_unique<InboxPoller>(f_->settings, f_->log, f_->operatorPort, *orders_, f_->folders,
-                                            f_->clock);
+    poller_ = std::make_unique<InboxPoller>(f_->settings, f_->log, f_->operatorPort, *orders_, *orders_,
+                                            f_->folders, f_->clock);
 }
 
 void TestInboxPoller::cleanup() {
@@ -145,11 +145,10 @@ void TestInboxPoller::booksEveryRecordInFileOrder() {
 }
 
 void TestInboxPoller::handsTheBookingsAnswerToTheAcknowledgement() {
-    orders_->book = [](const QStringList &record, QString &orderId) {
+    orders_->book = [](const QStringList &record) -> Booked {
         if (record.at(1).contains(u'2'))
-            return false; // refused before it set the order id
-        orderId = QStringLiteral("A");
-        return true;
+            return {false, {}}; // refused before it set the order id
+        return {true, QStringLiteral("A")};
     };
     drop(QStringLiteral("a.xml"), head + record(1) + record(2) + record(3) + tail);
     poller_->RVXControllerTimer();
@@ -306,12 +305,11 @@ void TestInboxPoller::logRotatesBetweenRecords() {
         f_->folder.write(QStringLiteral("program/RVX/LOGS"), "not a folder");
     }
     // Ten lines a booking, so that few orders (each costs its synced progress and answer files) fill the log.
-    orders_->book = [this](const QStringList &record, QString &orderId) {
+    orders_->book = [this](const QStringList &record) -> Booked {
         for (int line = 1; line < 10; ++line)
             f_->log.append(QStringLiteral(" - detail ") + QString::number(line));
         f_->log.append(QStringLiteral(" - order: ") + record.at(1));
-        orderId = QString::number(orders_->records.size());
-        return true;
+        return {true, QString::number(orders_->records.size())};
     };
     QByteArray content = head;
     for (int id = 1; id <= 150; ++id)

@@ -1,10 +1,10 @@
-#include "core/inbox/claimedfiles.h"
+#include "core/delivery/claimedfiles.h"
 
-#include "core/inbox/freename.h"
 #include "core/inbox/orderfiletext.h"
 #include "core/inbox/recordcutter.h"
 #include "core/log/activitylog.h"
 #include "core/platform/clock.h"
+#include "core/platform/freename.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
 #include "core/platform/systemerror.h"
@@ -21,12 +21,14 @@
 #include <cstdio>
 #include <exception>
 #include <numeric>
-#include <system_error>
 
 namespace {
 
 // "exchanges version=" + '"' + "3.0" + '"'
 constexpr QStringView envelope = u"exchanges version=\"3.0\"";
+
+const QString accepted = QStringLiteral("1");
+const QString refused = QStringLiteral("2");
 
 // Sorts in claim order and differs between bridges that claim in the same millisecond.
 QString newToken(const Clock &clock) {
@@ -34,51 +36,32 @@ QString newToken(const Clock &clock) {
            QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
 }
 
-// In the bridge's own backup folder nobody takes files away, so once the names of the form are used up
-// a counter is added rather than letting every later answer wait for ever.
-QStringList counterNames(const QString &first) {
-    const QString base = first.endsWith(QLatin1StringView(".xml")) ? first.chopped(4) : first;
-    QStringList all;
-    for (int n = 1; n <= 999; ++n)
-        all.append(base + QLatin1Char('_') + QString::number(n) + QLatin1StringView(".xml"));
-    return all;
-}
-
 QString waitKey(const QString &token) {
     return QLatin1StringView("wait:") + token;
 }
 
-// Runs the work on a thread of its own; where no thread can be had, here and now.
-std::future<void> inBackground(std::function<void()> work) {
-    try {
-        return std::async(std::launch::async, work);
-    } catch (const std::system_error &) {
-        std::promise<void> done;
-        try {
-            work();
-            done.set_value();
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-        return done.get_future();
-    }
+QString allNamesTaken(const StagedAnswer &answer, const QString &inboxPath) {
+    return QStringLiteral("Elke naam voor bevestiging %1 is bezet in de uitgaande map %2; de orders van %3 "
+                          "wachten tot RVX bestanden heeft opgehaald")
+        .arg(answer.names.constFirst(), answer.folder, inboxPath);
 }
 
 } // namespace
 
-ClaimedFiles::ClaimedFiles(Settings &settings, ActivityLog &log, OrderHandler &orders,
-                           const ProgramFolders &folders, const Clock &clock, QString &huidigeOrderId,
+ClaimedFiles::ClaimedFiles(Settings &settings, ActivityLog &log, BookingPort &booking,
+                           const AnswerForm &answerForm, const ProgramFolders &folders, const Clock &clock,
                            PollerHooks hooks)
     : settings_(settings)
     , log_(log)
-    , orders_(orders)
+    , booking_(booking)
+    , answerForm_(answerForm)
     , folders_(folders)
     , clock_(clock)
-    , huidigeOrderId_(huidigeOrderId)
     , hooks_(std::move(hooks))
     , backup_(folders.incomingBackups(), clock)
     , journal_(folders.progress())
-    , staged_(std::make_unique<FileBatch>()) {}
+    , keys_(booking, journal_)
+    , answers_(folders.outgoingBackups()) {}
 
 QString ClaimedFiles::outbox() const {
     const QString folder = settings_.text(Setting::xRVXUitgaand);
@@ -101,10 +84,7 @@ void ClaimedFiles::loadJournal() {
                         .arg(QDir::toNativeSeparators(joinPath(folders_.progress(), where))));
     for (const ProgressRecord &r : std::as_const(records)) {
         open_.insert(r.token, r);
-        // Whether the stopped run handed these keys to the booking is unknown: each is looked up.
-        QSet<int> &inUse = keysInUse_[r.token];
-        for (auto it = r.keys.cbegin(); it != r.keys.cend(); ++it)
-            inUse.insert(it.key());
+        keys_.resumed(r);
     }
 }
 
@@ -113,7 +93,7 @@ void ClaimedFiles::resumeAll() {
         loadJournal();
     const QStringList tokens = open_.keys();
     for (const QString &token : tokens) {
-        auto it = open_.find(token);
+        const auto it = open_.find(token);
         if (it == open_.end())
             continue;
         ProgressRecord &r = it.value();
@@ -126,13 +106,7 @@ void ClaimedFiles::resumeAll() {
             announced_.insert(r.token);
             announceResume(r);
         }
-        if (hooks_.beforeFile)
-            hooks_.beforeFile();
-        try {
-            processClaimed(r);
-        } catch (const std::exception &e) {
-            log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
-        }
+        processOne(r);
     }
 }
 
@@ -146,6 +120,19 @@ void ClaimedFiles::announceResume(const ProgressRecord &r) {
 void ClaimedFiles::take(const QList<InboxFile> &files) {
     if (!loaded_)
         loadJournal();
+    const QList<ProgressRecord> claims = recordClaims(files);
+    if (claims.isEmpty())
+        return;
+    crashPoint(QLatin1StringView("after-progress"));
+    const QStringList taken = renameClaimed(claims);
+    // The renames survive a power cut only once the inbox folder is on disk. A share may not offer that;
+    // there the server decides, and the claims stand all the same.
+    if (!taken.isEmpty())
+        syncFolder(QFileInfo(claims.constFirst().inboxPath).path());
+    processEach(taken);
+}
+
+QList<ProgressRecord> ClaimedFiles::recordClaims(const QList<InboxFile> &files) {
     QList<ProgressRecord> claims;
     QList<int> firstRides; // per file, the rides whose keys go to disk with the claim
     for (const InboxFile &file : files) {
@@ -158,12 +145,8 @@ void ClaimedFiles::take(const QList<InboxFile> &files) {
         firstRides.append(qBound(1, file.expectedRecords, batchSize));
     }
     // The keys of the first rides go to disk with the claims, so that most files need no other write
-    // before their rides are stored. Keys that cannot be had now are put on record when they are needed.
-    QStringList keys;
-    try {
-        keys = orders_.newTemporaryKeys(std::accumulate(firstRides.cbegin(), firstRides.cend(), 0));
-    } catch (const RvxError &) {
-    }
+    // before their rides are stored.
+    QStringList keys = keys_.forNewClaims(std::accumulate(firstRides.cbegin(), firstRides.cend(), 0));
     for (qsizetype i = 0; i < claims.size(); ++i) {
         for (int index = 0; index < firstRides[i] && !keys.isEmpty(); ++index)
             claims[i].keys.insert(index, keys.takeFirst());
@@ -179,12 +162,14 @@ void ClaimedFiles::take(const QList<InboxFile> &files) {
                         e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
         for (const ProgressRecord &r : std::as_const(claims))
             journal_.finish(r);
-        return;
+        return {};
     }
-    crashPoint(QLatin1StringView("after-progress"));
+    return claims;
+}
 
+QStringList ClaimedFiles::renameClaimed(const QList<ProgressRecord> &claims) {
     QStringList taken;
-    for (const ProgressRecord &r : std::as_const(claims)) {
+    for (const ProgressRecord &r : claims) {
         const QString key = QLatin1StringView("claim:") + r.inboxPath;
         if (std::rename(QFile::encodeName(r.inboxPath).constData(),
                         QFile::encodeName(r.claimedPath).constData()) != 0) {
@@ -201,18 +186,23 @@ void ClaimedFiles::take(const QList<InboxFile> &files) {
         open_.insert(r.token, r);
         taken.append(r.token);
     }
-    // The renames survive a power cut only once the inbox folder is on disk. A share may not offer that;
-    // there the server decides, and the claims stand all the same.
-    if (!taken.isEmpty())
-        syncFolder(QFileInfo(claims.constFirst().inboxPath).path());
-    for (const QString &token : std::as_const(taken)) {
-        if (hooks_.beforeFile)
-            hooks_.beforeFile();
-        try {
-            processClaimed(open_[token]);
-        } catch (const std::exception &e) {
-            log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
-        }
+    return taken;
+}
+
+void ClaimedFiles::processEach(const QStringList &tokens) {
+    for (const QString &token : tokens) {
+        if (const auto it = open_.find(token); it != open_.end())
+            processOne(it.value());
+    }
+}
+
+void ClaimedFiles::processOne(ProgressRecord &r) {
+    if (hooks_.beforeFile)
+        hooks_.beforeFile();
+    try {
+        processClaimed(r);
+    } catch (const std::exception &e) {
+        log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
     }
 }
 
@@ -232,7 +222,7 @@ void ClaimedFiles::processClaimed(ProgressRecord &r) {
     if (settings_.flag(Setting::RVXBackup)) {
         const QString key = QLatin1StringView("backup:") + r.inboxPath;
         try {
-            backup_.store(r.fileName, r.claimedPath, content, permissions, *staged_);
+            backup_.store(r.fileName, r.claimedPath, content, permissions, answers_.staging());
         } catch (const RvxError &e) {
             hooks_.once(key, e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
             giveBack(r);
@@ -251,7 +241,7 @@ void ClaimedFiles::processClaimed(ProgressRecord &r) {
         return;
     }
     hooks_.clear(waitKey(r.token));
-    completed_.append(r.token);
+    answers_.complete(r.token);
 }
 
 void ClaimedFiles::processText(ProgressRecord &r, QString text) {
@@ -285,131 +275,89 @@ void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QString record) {
     if (const auto blocked = blocked_.constFind(r.token); blocked != blocked_.cend())
         throw RecordWaits(blocked.value());
     if (const auto answer = r.answers.constFind(index); answer != r.answers.cend()) {
-        pending_.append({r.token, index, answer.value(), true});
+        answers_.add({r.token, index, answer.value(), true});
         flushIfDue();
         return;
     }
-    huidigeOrderId_.clear();
-    acceptanceNames_ = {};
-    bool accepted = false;
+    currentOrderId_.clear();
+    Booked booked;
+    QStringList acceptedNames;
     const QString key = r.token + QLatin1Char(':') + QString::number(index);
     try {
-        accepted = book(r, index, QStringList{std::move(record)});
+        booked = book(r, index, QStringList{std::move(record)}, acceptedNames);
     } catch (const RecordWaits &waits) {
         // A record that cannot be booked for this long is refused, so that nothing blocks the bridge.
         const QDateTime since = waitingSince_.value(key, clock_.now());
         waitingSince_.insert(key, since);
         if (since.secsTo(clock_.now()) < maxWaitSeconds)
             throw;
+        booked.orderId = waits.orderId();
         log_.append(QStringLiteral(" - ERR: %1; na %2 minuten wachten wordt de order geweigerd")
                         .arg(waits.message())
                         .arg(maxWaitSeconds / 60));
     }
     waitingSince_.remove(key);
-    stageAnswer(r, index, huidigeOrderId_, accepted ? QStringLiteral("1") : QStringLiteral("2"));
+    currentOrderId_ = booked.orderId;
+    stageAnswer(r, index, booked, booked.accepted ? acceptedNames : QStringList());
     flushIfDue();
 }
 
-// Books the record, unless an interrupted booking already stored its ride.
-bool ClaimedFiles::book(ProgressRecord &r, int index, const QStringList &lines) {
-    QSet<int> &inUse = keysInUse_[r.token];
-    if (inUse.contains(index)) {
-        bool stored = false;
+Booked ClaimedFiles::book(ProgressRecord &r, int index, const QStringList &lines,
+                          QStringList &acceptedNames) {
+    if (keys_.mayBeInUse(r.token, index)) {
+        StoredRide stored;
         try {
-            stored = orders_.finishStored(lines, r.keys.value(index), huidigeOrderId_) !=
-                     OrderHandler::StoredRide::NotStored;
+            stored = booking_.finishStored(lines, r.keys.value(index));
         } catch (const RvxError &e) {
             throw RecordWaits(e.message());
         }
-        if (stored)
-            return true;
+        if (stored.state != StoredRide::State::NotStored)
+            return {true, stored.orderId};
         // Never stored: the key is dropped, and the booking gets a fresh one.
-        huidigeOrderId_.clear();
-        inUse.remove(index);
-        r.keys.remove(index);
+        keys_.drop(r, index);
     }
-    return orders_.VerwerkRit(lines, huidigeOrderId_, [this, &r, index] {
-        // An answer that could never be named is known before the ride is stored; the names serve the
-        // acceptance staged right after it.
-        acceptanceNames_ = {huidigeOrderId_,
-                            orders_.acknowledgementNames(huidigeOrderId_, QStringLiteral("1"))};
-        return keyFor(r, index);
+    return booking_.VerwerkRit(lines, [this, &r, index, &acceptedNames](const QString &orderId) {
+        // An answer that could never be named is known before the ride is stored.
+        acceptedNames = answerForm_.names(orderId, accepted);
+        return keys_.handOut(r, index);
     });
 }
 
-QString ClaimedFiles::keyFor(ProgressRecord &r, int index) {
-    if (!r.keys.contains(index)) {
-        ProgressRecord reserved = r;
-        int next = index;
-        for (const QString &key : orders_.newTemporaryKeys(batchSize)) {
-            while (reserved.keys.contains(next))
-                ++next;
-            reserved.keys.insert(next++, key);
-        }
-        if (!reserved.keys.contains(index))
-            throw RvxError(QStringLiteral("De boeking gaf geen tijdelijke sleutel voor de rit"));
-        save(reserved);
-        r = std::move(reserved);
-        crashPoint(QLatin1StringView("after-progress"));
-    }
-    keysInUse_[r.token].insert(index);
-    return r.keys.value(index);
-}
-
-void ClaimedFiles::stageAnswer(ProgressRecord &r, int index, const QString &orderId, const QString &code) {
-    QString answeredId = orderId;
-    const auto [namedId, namesAsked] = std::exchange(acceptanceNames_, {});
-    QStringList names = code == QLatin1StringView("1") && namedId == orderId ? namesAsked : QStringList();
+void ClaimedFiles::stageAnswer(ProgressRecord &r, int index, const Booked &booked, QStringList names) {
+    const QString code = booked.accepted ? accepted : refused;
+    QString answeredId = booked.orderId;
     try {
         if (names.isEmpty())
-            names = orders_.acknowledgementNames(answeredId, code);
+            names = answerForm_.names(answeredId, code);
     } catch (const RvxError &) {
         // The booking has said why; the refusal goes out as refusals without an identifier do.
         answeredId.clear();
-        names = orders_.acknowledgementNames(answeredId, code);
+        names = answerForm_.names(answeredId, code);
     }
     if (names.isEmpty())
         throw RecordWaits(
             QStringLiteral("Er is nog geen boeking aangesloten; de orders van %1 wachten").arg(r.inboxPath));
-    const QString folder = outbox();
-    if (!freename::anyFree(folder, names))
-        throw RecordWaits(QStringLiteral("Elke naam voor bevestiging %1 is bezet in de uitgaande map %2; "
-                                         "de orders van %3 wachten tot RVX bestanden heeft opgehaald")
-                              .arg(names.constFirst(), folder, r.inboxPath));
-    const QByteArray bytes = orders_.acknowledgement(answeredId, code);
-    const QString stagedBackup = r.stagedAnswerPath(folders_.outgoingBackups(), index);
+    const StagedAnswer answer{names, outbox(), code};
+    if (!freename::anyFree(answer.folder, names))
+        throw RecordWaits(allNamesTaken(answer, r.inboxPath));
     try {
-        FileBatch answer; // removed again unless the whole answer could be staged
-        answer.add(r.stagedAnswerPath(folder, index), bytes);
-        if (settings_.flag(Setting::RVXBackup))
-            answer.add(stagedBackup, bytes);
-        else // a copy staged by a try that was cut off while backups were on is not this answer's
-            QFile::remove(stagedBackup);
-        staged_->absorb(answer);
+        answers_.stage(r, index, answer.folder, answerForm_.bytes(answeredId, code),
+                       settings_.flag(Setting::RVXBackup));
     } catch (const RvxError &e) {
         throw RecordWaits(e.message());
     }
     // Published in the outbox of this moment, even if the setting changes before that.
-    pending_.append({r.token, index, {names, folder}, false});
+    answers_.add({r.token, index, answer, false});
 }
 
 void ClaimedFiles::flushIfDue() {
-    if (pending_.size() == 1)
-        oldestPending_.start();
-    if (pending_.size() >= batchSize || oldestPending_.elapsed() >= maxBatchAgeMs)
+    if (answers_.due())
         flush();
 }
 
 void ClaimedFiles::flush() {
     finishBatch();
-    if (pending_.isEmpty() && completed_.isEmpty() && staged_->isEmpty())
-        return;
-    Batch batch;
-    batch.answers = std::exchange(pending_, {});
-    batch.completed = std::exchange(completed_, {});
-    batch.files = std::exchange(staged_, std::make_unique<FileBatch>());
-    batch.durable = inBackground([files = batch.files.get()] { files->commit(); });
-    onItsWay_ = std::move(batch);
+    answers_.close();
 }
 
 void ClaimedFiles::drain() {
@@ -418,25 +366,32 @@ void ClaimedFiles::drain() {
 }
 
 void ClaimedFiles::finishBatch() {
-    if (!onItsWay_)
+    std::optional<AnswerOutbox::Batch> batch = answers_.takeDurable();
+    if (!batch || !recordAnswers(*batch))
         return;
-    Batch batch = std::move(*onItsWay_);
-    onItsWay_.reset();
-    const QList<PendingAnswer> &answers = batch.answers;
-    // Synced answers go on record together; the records are changed only once that is done. Answers of
-    // a file whose earlier answer could not go out are left to the next try, so that they go out in order.
+    publishAnswers(*batch);
+    for (const QString &token : std::as_const(batch->completed)) {
+        if (!blocked_.contains(token) && open_.contains(token))
+            letGo(open_[token]);
+    }
+}
+
+// Synced answers go on record together; the records are changed only once that is done. Answers of a
+// file whose earlier answer could not go out are left to the next try, so that they go out in order.
+bool ClaimedFiles::recordAnswers(AnswerOutbox::Batch &batch) {
     QMap<QString, ProgressRecord> recorded;
-    for (const PendingAnswer &a : answers) {
+    for (const AnswerOutbox::Answer &a : std::as_const(batch.answers)) {
         if (a.recorded || blocked_.contains(a.token) || !open_.contains(a.token))
             continue;
         auto r = recorded.find(a.token);
         if (r == recorded.end())
             r = recorded.insert(a.token, open_.value(a.token));
-        r->answers.insert(a.index, a.answer);
+        r->answers.insert(a.index, a.staged);
         r->keys.remove(a.index);
     }
     try {
-        batch.durable.get();
+        if (!batch.failure.isEmpty())
+            throw RvxError(batch.failure);
         if (!recorded.isEmpty()) {
             QList<const ProgressRecord *> states;
             for (const ProgressRecord &r : std::as_const(recorded))
@@ -448,30 +403,31 @@ void ClaimedFiles::finishBatch() {
         batch.files->discard();
         // The rides are stored; their answers are made again at the next try, and nothing after them
         // goes out before.
-        for (const PendingAnswer &a : answers) {
-            blocked_.insert(a.token, e.message());
-            hooks_.once(waitKey(a.token), e.message());
-        }
-        return;
+        for (const AnswerOutbox::Answer &a : std::as_const(batch.answers))
+            hold(a.token, e.message());
+        return false;
     }
     for (auto it = recorded.cbegin(); it != recorded.cend(); ++it)
         open_[it.key()] = it.value();
-    for (const PendingAnswer &a : answers) {
+    for (const AnswerOutbox::Answer &a : std::as_const(batch.answers)) {
         if (!a.recorded && recorded.contains(a.token))
-            keysInUse_[a.token].remove(a.index);
+            keys_.release(a.token, a.index);
     }
+    return true;
+}
 
+void ClaimedFiles::publishAnswers(const AnswerOutbox::Batch &batch) {
     QSet<QString> published;
     FileBatch publishedNames;
-    for (const PendingAnswer &a : answers) {
+    for (const AnswerOutbox::Answer &a : batch.answers) {
         if (blocked_.contains(a.token) || !open_.contains(a.token))
             continue;
         ProgressRecord &r = open_[a.token];
         if (!r.answers.contains(a.index))
             continue;
-        if (publishAnswer(r, a.index, a.answer)) {
+        if (publishAnswer(r, a.index, a.staged)) {
             published.insert(a.token);
-            publishedNames.addFolder(a.answer.folder);
+            publishedNames.addFolder(a.staged.folder);
         }
     }
     try {
@@ -492,41 +448,33 @@ void ClaimedFiles::finishBatch() {
         } catch (const RvxError &) {
         }
     }
-    for (const QString &token : std::as_const(batch.completed)) {
-        if (!blocked_.contains(token) && open_.contains(token))
-            letGo(open_[token]);
-    }
 }
 
 bool ClaimedFiles::publishAnswer(ProgressRecord &r, int index, const StagedAnswer &answer) {
     try {
-        if (!freename::publish(r.stagedAnswerPath(answer.folder, index), answer.folder, answer.names))
-            throw RvxError(QStringLiteral("Elke naam voor bevestiging %1 is bezet in de uitgaande map %2; "
-                                          "de orders van %3 wachten tot RVX bestanden heeft opgehaald")
-                               .arg(answer.names.constFirst(), answer.folder, r.inboxPath));
-        crashPoint(QLatin1StringView("after-ack"));
-        const QString backups = folders_.outgoingBackups();
-        const QString stagedBackup = r.stagedAnswerPath(backups, index);
-        if (QFileInfo::exists(stagedBackup)) {
-            if (!freename::publish(stagedBackup, backups, answer.names))
-                freename::publish(stagedBackup, backups, counterNames(answer.names.constFirst()));
-            crashPoint(QLatin1StringView("after-backup"));
-        }
+        if (!answers_.publish(r, index, answer))
+            throw RvxError(allNamesTaken(answer, r.inboxPath));
     } catch (const RvxError &e) {
-        blocked_.insert(r.token, e.message());
-        hooks_.once(waitKey(r.token), e.message());
+        hold(r.token, e.message());
         return false;
     }
     r.answers.remove(index);
     r.keys.remove(index);
     r.finished = index + 1;
+    if (hooks_.answered)
+        hooks_.answered(answer.code);
     return true;
+}
+
+void ClaimedFiles::hold(const QString &token, const QString &why) {
+    blocked_.insert(token, why);
+    hooks_.once(waitKey(token), why);
 }
 
 // A file nothing was done with goes back under its own name, as if it had never been claimed; when a new
 // file of that name has arrived meanwhile, it stays claimed and is tried again at the next scan.
 void ClaimedFiles::giveBack(const ProgressRecord &r) {
-    if (r.finished != 0 || !keysInUse_.value(r.token).isEmpty() || !r.answers.isEmpty())
+    if (r.finished != 0 || keys_.anyMayBeInUse(r.token) || !r.answers.isEmpty())
         return;
     try {
         if (freename::publish(r.claimedPath, QFileInfo(r.inboxPath).path(), {r.fileName}))
@@ -549,16 +497,8 @@ void ClaimedFiles::letGo(const ProgressRecord &r) {
 void ClaimedFiles::forget(const ProgressRecord &r) {
     const QString token = r.token;
     journal_.finish(r);
-    keysInUse_.remove(token);
+    keys_.forget(token);
     blocked_.remove(token);
     announced_.remove(token);
     open_.remove(token); // r may be the record in open_: nothing of it is used after this
-}
-
-void ClaimedFiles::save(const ProgressRecord &r) {
-    try {
-        journal_.write({&r}, ProgressJournal::Durability::Synced);
-    } catch (const RvxError &e) {
-        throw RecordWaits(e.message());
-    }
 }

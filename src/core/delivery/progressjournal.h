@@ -10,6 +10,7 @@
 struct StagedAnswer {
     QStringList names; // the name of the moment it was made first
     QString folder;    // the outbox it was staged in
+    QString code;      // "1" or "2"; empty in journals of older versions
 };
 
 // How far this bridge has got with one inbox file it claimed, kept on disk so that a bridge stopped at any
@@ -30,11 +31,12 @@ struct ProgressRecord {
     QString stagedAnswerPath(const QString &outbox, int index) const;
 };
 
-// The progress of every file this bridge holds, in one file of the program's working folders that only
-// ever grows at its end: each write adds the new state of the claims it names, one line each, and is on
-// disk before the step it protects. A write cut off by a stop or a power cut leaves at most an unfinished
-// last line, which is passed over; every earlier state stays whole. Once no claim is open the file is
-// removed, and at start-up, or when it has grown large, it is written anew with only the open claims.
+// The claim ledger (docs/exactly-once.md): the progress of every file this bridge holds, in one file of
+// the program's working folders that only ever grows at its end: each write adds the new state of the claims
+// it names, one line each, and is on disk before the step it protects. A write cut off by a stop or a power
+// cut leaves at most an unfinished last line, which is passed over; every earlier state stays whole. Once no
+// claim is open the file is removed, and at start-up, or when it has grown large, it is written anew with
+// only the open claims.
 class ProgressJournal {
 public:
     enum class Durability { Synced, Lazy };

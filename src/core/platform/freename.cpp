@@ -1,4 +1,4 @@
-#include "core/inbox/freename.h"
+#include "core/platform/freename.h"
 
 #include "core/platform/atomicfile.h"
 #include "core/platform/paths.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/inbox/claimedfiles.h"
+#include "core/delivery/claimedfiles.h"
 #include "core/inbox/hourlywarnings.h"
-#include "core/platform/inboxfilereader.h"
+#include "core/inbox/inboxfilereader.h"
+#include "core/inbox/scansource.h"
 
-#include <QObject>
 #include <QTimer>
 
 #include <optional>
@@ -12,21 +12,21 @@
 class ActivityLog;
 class Clock;
 class OperatorPort;
-class OrderHandler;
 class ProgramFolders;
 class Settings;
 
 // The main loop of the bridge: every ten seconds it finishes the files it had claimed before, then takes
-// the XML files out of the inbox, cuts them into order records and hands each record to the booking and
-// the acknowledgement.
-class InboxPoller : public QObject {
+// the XML files out of the inbox, cuts them into order records and hands each record to the booking, and
+// answers it.
+class InboxPoller : public ScanSource {
     Q_OBJECT
 
 public:
     static constexpr int intervalMs = 10000;
 
-    InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &operatorPort, OrderHandler &orders,
-                const ProgramFolders &folders, const Clock &clock, QObject *parent = nullptr);
+    InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &operatorPort, BookingPort &booking,
+                const AnswerForm &answerForm, const ProgramFolders &folders, const Clock &clock,
+                QObject *parent = nullptr);
 
     // The tick. The timer is stopped for its length and restarted on every way out, so the next tick
     // comes ten seconds after this one ended.
@@ -34,11 +34,15 @@ public:
 
     QTimer &RVXController() { return RVXController_; }
     bool RVXBezig() const { return RVXBezig_; }
-    const QString &HuidigeOrderId() const { return HuidigeOrderId_; }
+    const QString &HuidigeOrderId() const { return claimed_.currentOrderId(); }
+
+    bool scanning() const override { return RVXBezig_; }
+    void scanNow() override { RVXControllerTimer(); }
 
 signals:
-    // A scan has ended; a close requested during it may now go ahead.
-    void scanFinished();
+    // An answer went out: "1" booked, "2" refused. Once per order (empty code: answered by an older
+    // version, which did not record it).
+    void orderAnswered(const QString &code);
 
 private:
     void scan();
@@ -56,10 +60,8 @@ private:
     Settings &settings_;
     ActivityLog &log_;
     OperatorPort &operator_;
-    OrderHandler &orders_;
     QTimer RVXController_;
     bool RVXBezig_ = false;
-    QString HuidigeOrderId_;
 
     InboxFileReader reader_;
     HourlyWarnings warnings_;

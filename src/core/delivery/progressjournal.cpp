@@ -1,4 +1,4 @@
-#include "core/inbox/progressrecord.h"
+#include "core/delivery/progressjournal.h"
 
 #include "core/platform/atomicfile.h"
 #include "core/platform/paths.h"
@@ -29,7 +29,8 @@ QByteArray encode(const ProgressRecord &r) {
     for (auto it = r.answers.cbegin(); it != r.answers.cend(); ++it)
         answers.insert(QString::number(it.key()),
                        QJsonObject{{QStringLiteral("names"), it->names.join(nameSeparator)},
-                                   {QStringLiteral("folder"), it->folder}});
+                                   {QStringLiteral("folder"), it->folder},
+                                   {QStringLiteral("code"), it->code}});
     const QJsonObject o{
         {QStringLiteral("token"), r.token},
         {QStringLiteral("inboxPath"), r.inboxPath},
@@ -86,6 +87,7 @@ Line decode(const QByteArray &line, ProgressRecord &r) {
         int index = 0;
         StagedAnswer answer;
         answer.folder = it.value().toObject().value(QLatin1StringView("folder")).toString();
+        answer.code = it.value().toObject().value(QLatin1StringView("code")).toString();
         answer.names = it.value()
                            .toObject()
                            .value(QLatin1StringView("names"))
