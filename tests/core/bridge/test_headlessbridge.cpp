@@ -50,6 +50,14 @@ struct Headless {
     Headless() {
         QObject::connect(&bridge, &HeadlessBridge::quitRequested, [this] { ++quits; });
     }
+    // Started, with processing on between an inbox and an outbox of its own.
+    void startProcessing() {
+        bridge.start();
+        Settings &settings = bridge.core().settings;
+        settings.setText(Setting::xRVXInkomend, folder.mkdir(QStringLiteral("inbox")));
+        settings.setText(Setting::xRVXUitgaand, folder.mkdir(QStringLiteral("outbox")));
+        settings.setFlag(Setting::RVX_Controle, true);
+    }
 
     TestFolder folder;
     FakeClock clock;
@@ -86,11 +94,7 @@ void TestHeadlessBridge::startRestoresAndEndWrites() {
 
 void TestHeadlessBridge::closeDuringScanWaitsForScanEnd() {
     Headless h;
-    h.bridge.start();
-    Settings &settings = h.bridge.core().settings;
-    settings.setText(Setting::xRVXInkomend, h.folder.mkdir(QStringLiteral("inbox")));
-    settings.setText(Setting::xRVXUitgaand, h.folder.mkdir(QStringLiteral("outbox")));
-    settings.setFlag(Setting::RVX_Controle, true);
+    h.startProcessing();
     h.folder.write(QStringLiteral("inbox/a.xml"), fixture(QStringLiteral("orders/full_order.xml")));
     h.folder.write(QStringLiteral("inbox/b.xml"), fixture(QStringLiteral("orders/full_order.xml")));
     h.clock.advanceMs(5000);
@@ -136,12 +140,8 @@ void TestHeadlessBridge::settingsOnlyLoadedWritesNothing() {
 // when it goes out.
 void TestHeadlessBridge::tallyCountsAnswersThatWentOut() {
     Headless h;
-    h.bridge.start();
-    Settings &settings = h.bridge.core().settings;
-    settings.setText(Setting::xRVXInkomend, h.folder.mkdir(QStringLiteral("inbox")));
-    settings.setText(Setting::xRVXUitgaand, h.folder.mkdir(QStringLiteral("outbox")));
-    settings.setFlag(Setting::RVX_Controle, true);
-    settings.setFlag(Setting::RVXBackup, true);
+    h.startProcessing();
+    h.bridge.core().settings.setFlag(Setting::RVXBackup, true);
     AcceptingBooking booking;
     h.bridge.plugInBooking(booking, booking);
     QVERIFY(QDir(h.folder.path(QStringLiteral("RVX/BACKUPS/UIT"))).removeRecursively());
