@@ -37,9 +37,10 @@ RideBooking::RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase 
 
 Booked RideBooking::VerwerkRit(const QStringList &record, const KeyForRide &keyForRide) {
     const size_t recordHash = qHash(record);
+    QString orderIdentifier;
     QString huidigeOrderId;
     try {
-        const QString orderIdentifier = TagValue(record, u"orderId");
+        orderIdentifier = TagValue(record, u"orderId");
         // A record that waited for the database is announced once, not at every try.
         if (!waitingRecords_.remove(recordHash))
             log_.append(QLatin1StringView(" - order: ") + orderIdentifier);
@@ -53,8 +54,9 @@ Booked RideBooking::VerwerkRit(const QStringList &record, const KeyForRide &keyF
         if (waitingRecords_.size() >= maxWaitingRecords)
             waitingRecords_.clear();
         waitingRecords_.insert(recordHash);
+        // Should the wait end in a refusal, RVX must learn which order was refused.
         throw RecordWaits(e.message() + QLatin1StringView("; de order wordt later opnieuw geprobeerd"),
-                          huidigeOrderId);
+                          huidigeOrderId.isEmpty() ? orderIdentifier : huidigeOrderId);
     } catch (const std::exception &e) {
         log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
     }

@@ -61,7 +61,13 @@ ClaimedFiles::ClaimedFiles(Settings &settings, ActivityLog &log, BookingPort &bo
     , backup_(folders.incomingBackups(), clock)
     , journal_(folders.progress())
     , keys_(booking, journal_)
-    , answers_(folders.outgoingBackups()) {}
+    , answers_(folders.outgoingBackups())
+    , waiting_(clock) {}
+
+QString ClaimedFiles::inbox() const {
+    const QString folder = settings_.text(Setting::xRVXInkomend);
+    return folder.isEmpty() ? QDir::rootPath() : folder;
+}
 
 QString ClaimedFiles::outbox() const {
     const QString folder = settings_.text(Setting::xRVXUitgaand);
@@ -71,21 +77,47 @@ QString ClaimedFiles::outbox() const {
 void ClaimedFiles::loadJournal() {
     loaded_ = true;
     QStringList unreadable;
+    ProgressJournal::Foreign foreign;
     QList<ProgressRecord> records;
     try {
-        records = journal_.load(&unreadable);
+        records = journal_.load(&unreadable, &foreign);
     } catch (const RvxError &e) {
         log_.append(QLatin1StringView(" - ERR: ") + e.message());
     }
+    if (!foreign.setAside.isEmpty())
+        log_.append(
+            QStringLiteral(" - ERR: Het voortgangsbestand hoort bij de koppeling in %1, niet bij deze; "
+                           "het wordt niet hervat en staat nu als %2. Is deze programmamap een kopie, "
+                           "verwijder dat bestand dan: de andere koppeling maakt haar eigen "
+                           "bestanden af.")
+                .arg(QDir::toNativeSeparators(foreign.ownerFolder),
+                     QDir::toNativeSeparators(foreign.setAside)));
     for (const QString &where : unreadable)
         hooks_.once(QLatin1StringView("progress:") + where,
                     QStringLiteral("Voortgangsbestand %1 is onleesbaar; controleer de inkomende map op "
                                    "bestanden die op .rvxclaim eindigen")
                         .arg(QDir::toNativeSeparators(joinPath(folders_.progress(), where))));
     for (const ProgressRecord &r : std::as_const(records)) {
+        if (!liesInTheInbox(r)) {
+            log_.append(
+                QStringLiteral(" - ERR: Voortgangsregel voor %1 wijst buiten de inkomende map %2; die "
+                               "regel wordt niet hervat")
+                    .arg(QDir::toNativeSeparators(r.claimedPath), QDir::toNativeSeparators(inbox())));
+            journal_.finish(r);
+            continue;
+        }
         open_.insert(r.token, r);
         keys_.resumed(r);
     }
+}
+
+// What a claim names is this bridge's to read, book and remove only when it is the claimed name of a file
+// of the inbox: a line that points elsewhere was not written by the claim.
+bool ClaimedFiles::liesInTheInbox(const ProgressRecord &r) const {
+    const QFileInfo inboxFile(r.inboxPath);
+    return r.claimedPath == r.inboxPath + QLatin1Char('.') + r.token + QLatin1StringView(".rvxclaim") &&
+           !r.token.contains(u'/') && inboxFile.fileName() == r.fileName && !r.fileName.isEmpty() &&
+           QDir::cleanPath(inboxFile.path()) == QDir::cleanPath(inbox());
 }
 
 void ClaimedFiles::resumeAll() {
@@ -279,27 +311,33 @@ void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QString record) {
         flushIfDue();
         return;
     }
-    currentOrderId_.clear();
-    Booked booked;
     QStringList acceptedNames;
-    const QString key = r.token + QLatin1Char(':') + QString::number(index);
+    const Booked booked = decide(r, index, std::move(record), acceptedNames);
+    currentOrderId_ = booked.orderId;
+    stageAnswer(r, index, booked, booked.accepted ? acceptedNames : QStringList());
+    waiting_.done(WaitingRecords::keyOf(r.token, index));
+    flushIfDue();
+}
+
+Booked ClaimedFiles::decide(ProgressRecord &r, int index, QString record, QStringList &acceptedNames) {
+    const QString key = WaitingRecords::keyOf(r.token, index);
+    // Refused at an earlier try, whose answer could not be staged then.
+    if (const std::optional<QString> orderId = waiting_.refusal(key))
+        return {false, *orderId};
+    currentOrderId_.clear();
     try {
-        booked = book(r, index, QStringList{std::move(record)}, acceptedNames);
+        return book(r, index, QStringList{std::move(record)}, acceptedNames);
     } catch (const RecordWaits &waits) {
-        // A record that cannot be booked for this long is refused, so that nothing blocks the bridge.
-        const QDateTime since = waitingSince_.value(key, clock_.now());
-        waitingSince_.insert(key, since);
-        if (since.secsTo(clock_.now()) < maxWaitSeconds)
+        // A record whose ride may be stored waits as long as it takes: a stored ride is never refused.
+        // Any other is refused once it has waited this long, so that nothing blocks the bridge.
+        if (keys_.mayBeInUse(r.token, index) || !waiting_.waitedTooLong(key))
             throw;
-        booked.orderId = waits.orderId();
         log_.append(QStringLiteral(" - ERR: %1; na %2 minuten wachten wordt de order geweigerd")
                         .arg(waits.message())
                         .arg(maxWaitSeconds / 60));
+        waiting_.refuse(key, waits.orderId());
+        return {false, waits.orderId()};
     }
-    waitingSince_.remove(key);
-    currentOrderId_ = booked.orderId;
-    stageAnswer(r, index, booked, booked.accepted ? acceptedNames : QStringList());
-    flushIfDue();
 }
 
 Booked ClaimedFiles::book(ProgressRecord &r, int index, const QStringList &lines,
@@ -498,6 +536,7 @@ void ClaimedFiles::forget(const ProgressRecord &r) {
     const QString token = r.token;
     journal_.finish(r);
     keys_.forget(token);
+    waiting_.forget(token);
     blocked_.remove(token);
     announced_.remove(token);
     open_.remove(token); // r may be the record in open_: nothing of it is used after this

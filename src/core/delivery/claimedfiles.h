@@ -5,6 +5,7 @@
 #include "core/delivery/incomingbackup.h"
 #include "core/delivery/keyreservations.h"
 #include "core/delivery/progressjournal.h"
+#include "core/delivery/waitingrecords.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -27,8 +28,8 @@ class Settings;
 // (KeyReservations, AnswerOutbox); this class decides what happens to each record and when a file is done.
 class ClaimedFiles {
 public:
-    // How long a record may wait for the booking before it is refused.
-    static constexpr int maxWaitSeconds = 5 * 60;
+    // How long a record whose ride is not stored may wait for the booking before it is refused.
+    static constexpr int maxWaitSeconds = WaitingRecords::maxWaitSeconds;
     // Files are claimed in groups of about this many records, with the keys of their first rides.
     static constexpr int batchSize = AnswerOutbox::batchSize;
 
@@ -78,6 +79,8 @@ private:
     void processClaimed(ProgressRecord &r);
     void processText(ProgressRecord &r, QString text);
     void handleRecord(ProgressRecord &r, int index, QString record);
+    // What became of the record: refused after its wait, or booked now. Throws RecordWaits while it waits.
+    Booked decide(ProgressRecord &r, int index, QString record, QStringList &acceptedNames);
     // Books the record, unless an interrupted booking already stored its ride; the names of an accepted
     // answer were asked for before its ride was stored.
     Booked book(ProgressRecord &r, int index, const QStringList &lines, QStringList &acceptedNames);
@@ -99,6 +102,8 @@ private:
     void giveBack(const ProgressRecord &r);
     void letGo(const ProgressRecord &r);
     void forget(const ProgressRecord &r);
+    bool liesInTheInbox(const ProgressRecord &r) const;
+    QString inbox() const;
     QString outbox() const;
 
     Settings &settings_;
@@ -116,7 +121,7 @@ private:
     QString currentOrderId_;
     QMap<QString, ProgressRecord> open_; // by token: claim order
     QSet<QString> announced_;
-    QHash<QString, QDateTime> waitingSince_; // "token:index" of records the booking could not finish yet
+    WaitingRecords waiting_;
     // Per token, why an answer of the file could not go out: its later records wait until the next try.
     QHash<QString, QString> blocked_;
 };

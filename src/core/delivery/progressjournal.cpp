@@ -5,10 +5,13 @@
 #include "core/platform/rvxerror.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -56,14 +59,28 @@ bool indexOf(const QString &text, int finished, int &index) {
     return ok && index >= finished;
 }
 
-enum class Line { Open, Done, Unreadable };
+enum class Line { Owner, Open, Done, Unreadable };
 
-Line decode(const QByteArray &line, ProgressRecord &r) {
+QByteArray ownerLine(const QString &owner) {
+    return QJsonDocument(QJsonObject{{QStringLiteral("owner"), owner}}).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// The machine, as the system names it for good: a host name may be given to another machine.
+QString machineId() {
+    const QByteArray id = QSysInfo::machineUniqueId();
+    return id.isEmpty() ? QSysInfo::machineHostName() : QString::fromLatin1(id);
+}
+
+Line decode(const QByteArray &line, ProgressRecord &r, QString &owner) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return Line::Unreadable;
     const QJsonObject o = document.object();
+    if (const QJsonValue value = o.value(QLatin1StringView("owner")); value.isString()) {
+        owner = value.toString();
+        return Line::Owner;
+    }
     r.token = o.value(QLatin1StringView("token")).toString();
     if (r.token.isEmpty())
         return Line::Unreadable;
@@ -117,7 +134,24 @@ QString ProgressJournal::path() const {
     return joinPath(folder_, journalName);
 }
 
-QList<ProgressRecord> ProgressJournal::load(QStringList *unreadable) {
+QString ProgressJournal::owner() const {
+    const QFileInfo folder(folder_);
+    const QString canonical = folder.canonicalFilePath();
+    return machineId() + QLatin1Char(':') + (canonical.isEmpty() ? folder.absoluteFilePath() : canonical);
+}
+
+QString ProgressJournal::setAside() {
+    for (int n = 1;; ++n) {
+        const QString aside = path() + QStringLiteral(".%1.vreemd").arg(n);
+        if (QFileInfo::exists(aside))
+            continue;
+        if (std::rename(QFile::encodeName(path()).constData(), QFile::encodeName(aside).constData()) != 0)
+            throwWriteFailure(aside, errno);
+        return aside;
+    }
+}
+
+QList<ProgressRecord> ProgressJournal::load(QStringList *unreadable, Foreign *foreign) {
     close();
     open_.clear();
     doneLines_.clear();
@@ -132,12 +166,25 @@ QList<ProgressRecord> ProgressJournal::load(QStringList *unreadable) {
     const QByteArray content = file.readAll();
     file.close();
     QMap<QString, ProgressRecord> records;
+    const QString ours = owner();
     const QList<QByteArray> lines = content.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].isEmpty())
             continue;
         ProgressRecord r;
-        switch (decode(lines[i], r)) {
+        QString lineOwner;
+        switch (decode(lines[i], r, lineOwner)) {
+        case Line::Owner:
+            // A copied program folder brings the other bridge's claims along: they are that bridge's to
+            // finish, never this one's.
+            if (lineOwner != ours) {
+                open_.clear();
+                const QString aside = setAside();
+                if (foreign)
+                    *foreign = {lineOwner.section(QLatin1Char(':'), 1), aside};
+                return {};
+            }
+            break;
         case Line::Open:
             records.insert(r.token, r);
             open_.insert(r.token, lines[i] + '\n');
@@ -153,7 +200,7 @@ QList<ProgressRecord> ProgressJournal::load(QStringList *unreadable) {
             break;
         }
     }
-    QByteArray compact;
+    QByteArray compact = open_.isEmpty() ? QByteArray() : ownerLine(ours);
     for (const QByteArray &line : std::as_const(open_))
         compact += line;
     if (compact != content) {
@@ -226,9 +273,11 @@ void ProgressJournal::close() {
     fd_ = -1;
 }
 
-void ProgressJournal::append(const QByteArray &lines, Durability durability) {
+void ProgressJournal::append(QByteArray lines, Durability durability) {
     if (fd_ < 0)
         open();
+    if (size_ == 0)
+        lines.prepend(ownerLine(owner()));
     for (qsizetype done = 0; done < lines.size();) {
         const ssize_t written = ::write(fd_, lines.constData() + done, size_t(lines.size() - done));
         if (written < 0 && errno == EINTR)
@@ -260,7 +309,7 @@ void ProgressJournal::rewrite(const QMap<QString, QByteArray> &states) {
         size_ = 0;
         return;
     }
-    QByteArray content;
+    QByteArray content = ownerLine(owner());
     for (const QByteArray &line : states)
         content += line;
     needsRewrite_ = true; // until this succeeds

@@ -36,7 +36,7 @@ struct ProgressRecord {
 // it names, one line each, and is on disk before the step it protects. A write cut off by a stop or a power
 // cut leaves at most an unfinished last line, which is passed over; every earlier state stays whole. Once no
 // claim is open the file is removed, and at start-up, or when it has grown large, it is written anew with
-// only the open claims.
+// only the open claims. Its first line names the bridge it belongs to: the machine and the folder.
 class ProgressJournal {
 public:
     enum class Durability { Synced, Lazy };
@@ -46,9 +46,17 @@ public:
     ProgressJournal(const ProgressJournal &) = delete;
     ProgressJournal &operator=(const ProgressJournal &) = delete;
 
+    // A journal that names another program folder or machine as its own: a copy of another bridge's.
+    struct Foreign {
+        QString ownerFolder; // where the bridge it belongs to keeps it
+        QString setAside;    // where it lies now
+    };
+
     // The open claims on disk, oldest first. Lines that cannot be read, other than an unfinished last
-    // one, are reported through `unreadable` (as "<file>:<line number>"). Writes the journal anew.
-    QList<ProgressRecord> load(QStringList *unreadable = nullptr);
+    // one, are reported through `unreadable` (as "<file>:<line number>"). Writes the journal anew. A
+    // journal of another bridge (a copied program folder) is not resumed: it is renamed aside, and
+    // `foreign` says so.
+    QList<ProgressRecord> load(QStringList *unreadable = nullptr, Foreign *foreign = nullptr);
     // Adds the records' states. Synced: on disk when it returns. Throws RvxError; a failed write leaves
     // the states written before it as they were.
     void write(const QList<const ProgressRecord *> &records, Durability durability);
@@ -60,7 +68,10 @@ public:
 private:
     void open();
     void close();
-    void append(const QByteArray &lines, Durability durability);
+    void append(QByteArray lines, Durability durability);
+    // This bridge, as its journal names it: the machine and the journal's folder.
+    QString owner() const;
+    QString setAside();
     void rewrite(const QMap<QString, QByteArray> &states);
 
     QString folder_;

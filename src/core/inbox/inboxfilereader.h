@@ -24,6 +24,9 @@ public:
     };
     // A writer that holds a file longer than this is named in the log: the order it carries waits.
     static constexpr qint64 writerHangsAfterMs = 60 * 1000;
+    // A file whose text does not end with the closing tag of its root element may be written in rounds
+    // (open, append, close): it is taken only once it has stood still this long.
+    static constexpr qint64 unfinishedForMs = 60 * 1000;
 
     struct Result {
         Status status = Status::StillBeingWritten;
@@ -55,11 +58,13 @@ private:
         QDateTime since;
     };
     bool stableLongEnough(const QString &path, qint64 size, qint64 modifiedNs);
+    bool unfinishedLongEnough(const QString &path, qint64 size, qint64 modifiedNs);
     Result waitForWriter(const QString &path);
 
     const Clock &clock_;
     Leases leases_;
     QHash<QString, Observation> observations_;
+    QHash<QString, Observation> unfinished_; // files read whole whose text looked unfinished
     struct Wait {
         QDateTime since;
         bool announced = false;

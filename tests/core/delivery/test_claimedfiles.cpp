@@ -136,6 +136,8 @@ private slots:
     void answerWaitsWhileEveryNameIsTaken();
     void answersOfAFileGoOutInOrder();
     void recordThatKeepsWaitingIsRefusedAndLetGo();
+    void refusalIsDecidedOnceThoughItsAnswerWaits();
+    void journalLineOutsideTheInboxIsRefused();
     void answerThatCannotBeNamedIsRefusedBeforeTheRideIsStored();
     void unreadableProgressRecordIsReportedOnce_data();
     void unreadableProgressRecordIsReportedOnce();
@@ -434,6 +436,56 @@ void TestClaimedFiles::recordThatKeepsWaitingIsRefusedAndLetGo() {
              qPrintable(f_->logTexts().last()));
     QCOMPARE(f_->folder.list(QStringLiteral("in")), QStringList());
     QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/VOORTGANG")), QStringList());
+}
+
+// The refusal after the wait cannot go out at once (its only name is taken): it is not booked, waited for
+// and refused again at the next scans, and it is said once.
+void TestClaimedFiles::refusalIsDecidedOnceThoughItsAnswerWaits() {
+    dispatch_->nameCount = 1;
+    drop(QStringLiteral("a.xml"), orders({1}));
+    f_->folder.write(QStringLiteral("out/Vorta_2_1_0.xml"), "RVX has not taken this yet");
+    int bookings = 0;
+    dispatch_->onStage = [&](const QString &at, const QString &) {
+        if (at == QStringLiteral("booking")) {
+            ++bookings;
+            throw RecordWaits(QStringLiteral("database is locked"));
+        }
+    };
+    poller_->RVXControllerTimer();
+    f_->clock.advanceMs(5 * 60 * 1000);
+    poller_->RVXControllerTimer();
+    poller_->RVXControllerTimer();
+    QCOMPARE(bookings, 2);
+    QCOMPARE(f_->logTexts().filter(QStringLiteral("geweigerd")).size(), 1);
+
+    QFile::remove(f_->folder.path(QStringLiteral("out/Vorta_2_1_0.xml"))); // RVX took it
+    poller_->RVXControllerTimer();
+    QCOMPARE(outbox(), (QMap<QString, QByteArray>{{QStringLiteral("Vorta_2_1_0.xml"), "1:2"}}));
+    QCOMPARE(bookings, 2);
+    QCOMPARE(f_->logTexts().filter(QStringLiteral("geweigerd")).size(), 1);
+    QCOMPARE(f_->folder.list(QStringLiteral("in")), QStringList());
+}
+
+// A line of the journal that points at a file outside the inbox (written by hand, or by whoever could
+// write there) must not make the bridge book that file and remove it.
+void TestClaimedFiles::journalLineOutsideTheInboxIsRefused() {
+    const QString elsewhere = f_->folder.mkdir(QStringLiteral("elsewhere"));
+    const QString token = QStringLiteral("20261213000000000-0000abcd");
+    const QString secret = elsewhere + QStringLiteral("/secret.xml");
+    f_->folder.write(QStringLiteral("elsewhere/secret.xml.") + token + QStringLiteral(".rvxclaim"),
+                     orders({9}));
+    f_->folder.write(
+        QStringLiteral("program/RVX/VOORTGANG/voortgang.jsonl"),
+        QStringLiteral("{\"answers\":{},\"claimedPath\":\"%1.%2.rvxclaim\",\"fileName\":\"secret.xml\","
+                       "\"finished\":0,\"inboxPath\":\"%1\",\"keys\":{},\"token\":\"%2\"}\n")
+            .arg(secret, token)
+            .toUtf8());
+    restart();
+    poller_->RVXControllerTimer();
+    QCOMPARE(dispatch_->rides.size(), 0);
+    QCOMPARE(outbox(), (QMap<QString, QByteArray>{}));
+    QCOMPARE(f_->folder.list(QStringLiteral("elsewhere")).size(), 1);
+    QCOMPARE(f_->logTexts().filter(QStringLiteral("buiten de inkomende map")).size(), 1);
 }
 
 void TestClaimedFiles::answerThatCannotBeNamedIsRefusedBeforeTheRideIsStored() {

@@ -48,6 +48,7 @@ private slots:
     void refusesFilesThatAreNoOrderExchange_data();
     void refusesFilesThatAreNoOrderExchange();
     void unfinishedRecordDropsTheRestOfTheFile();
+    void fileWrittenInRoundsIsTakenWhole();
     void unfinishedRecordDoesNotSwallowTheNext();
     void listsXmlEntriesWhateverTheirCase();
     void aFolderNamedXmlGivesAnErrorEveryScan();
@@ -200,11 +201,29 @@ void TestInboxPoller::refusesFilesThatAreNoOrderExchange() {
     QFETCH(QByteArray, content);
     drop(QStringLiteral("a.xml"), content);
     poller_->RVXControllerTimer();
+    // A text that is not closed (the empty file) may still be written: it is taken once left alone.
+    f_->clock.advanceMs(InboxFileReader::unfinishedForMs);
+    poller_->RVXControllerTimer();
     QVERIFY(orders_->records.isEmpty());
     QCOMPARE(logTexts(), QStringList{QStringLiteral(" - XML: Ongeldig pakket ontvangen - ") + inbox() +
                                      QStringLiteral("/a.xml")});
     QVERIFY(!QFile::exists(inbox(QStringLiteral("a.xml")))); // it left the inbox; the backup holds it
     QCOMPARE(f_->folder.read(QStringLiteral("program/RVX/BACKUPS/IN/a.xml")), content);
+}
+
+// A writer that opens, appends and closes its file in rounds: the first round is not taken for the file.
+void TestInboxPoller::fileWrittenInRoundsIsTakenWhole() {
+    drop(QStringLiteral("a.xml"), head + record(1));
+    poller_->RVXControllerTimer();
+    QVERIFY(orders_->records.isEmpty());
+    QFile file(inbox(QStringLiteral("a.xml")));
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(record(2) + tail);
+    file.close();
+    f_->clock.advanceMs(10000);
+    poller_->RVXControllerTimer();
+    QCOMPARE(orders_->records, (QList<QStringList>{lines(1), lines(2)}));
+    QCOMPARE(logTexts(), QStringList());
 }
 
 void TestInboxPoller::unfinishedRecordDropsTheRestOfTheFile() {

@@ -173,5 +173,30 @@ void TestProgressJournal::failedWriteIsCutBack() {
     QCOMPARE(loaded.first().finished, 2);
 }
 
+// A program folder copied to set up a second bridge brings the first bridge's claims along; the copy must
+// leave them to the bridge they belong to.
+void TestProgressJournal::copiedJournalIsNotResumed() {
+    {
+        ProgressJournal journal(folder());
+        write(journal, claim(QStringLiteral("a")));
+    }
+    const QString copy = folder_->mkdir(QStringLiteral("copy/VOORTGANG"));
+    QVERIFY(QFile::copy(journalPath(), copy + QStringLiteral("/voortgang.jsonl")));
+
+    ProgressJournal::Foreign foreign;
+    QCOMPARE(ProgressJournal(copy).load(nullptr, &foreign).size(), 0);
+    QVERIFY2(foreign.ownerFolder.endsWith(QStringLiteral("/VOORTGANG")) &&
+                 !foreign.ownerFolder.contains(u"copy"),
+             qPrintable(foreign.ownerFolder));
+    QCOMPARE(foreign.setAside, copy + QStringLiteral("/voortgang.jsonl.1.vreemd"));
+    QVERIFY(QFile::exists(foreign.setAside));
+    QVERIFY(!QFile::exists(copy + QStringLiteral("/voortgang.jsonl")));
+
+    // The bridge it belongs to still resumes it.
+    foreign = {};
+    QCOMPARE(ProgressJournal(folder()).load(nullptr, &foreign).size(), 1);
+    QVERIFY(foreign.setAside.isEmpty());
+}
+
 QTEST_GUILESS_MAIN(TestProgressJournal)
 #include "test_progressjournal.moc"

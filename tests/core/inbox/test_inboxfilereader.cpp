@@ -22,11 +22,13 @@ private slots:
     void aWriterHeldOverAMinuteIsNamedOnce();
     void aFolderCannotBeOpened();
     void aMissingFileCannotBeOpened();
+    void anUnfinishedTextWaitsForItsWriter_data();
+    void anUnfinishedTextWaitsForItsWriter();
 };
 
 void TestInboxFileReader::readsAWholeFile() {
     TestFolder folder;
-    const QByteArray content(200000, 'x');
+    const QByteArray content = "<exchanges>" + QByteArray(200000, 'x') + "</exchanges>";
     const QString path = folder.write(QStringLiteral("a.xml"), content);
     FakeClock clock;
     InboxFileReader reader(clock);
@@ -47,17 +49,17 @@ void TestInboxFileReader::leavesAFileThatIsOpenForWriting() {
         const auto result = reader.read(path);
         QCOMPARE(result.status, InboxFileReader::Status::StillBeingWritten);
         QVERIFY(result.content.isEmpty());
-        writer.write(" version=\"3.0\">");
+        writer.write(" version=\"3.0\"></exchanges>");
     }
     const auto result = reader.read(path);
     QCOMPARE(result.status, InboxFileReader::Status::Read);
-    QCOMPARE(result.content, QByteArray("<exchanges version=\"3.0\">"));
+    QCOMPARE(result.content, QByteArray("<exchanges version=\"3.0\"></exchanges>"));
 }
 
 // Network shares offer no leases: the size and time stamp must not change for two seconds.
 void TestInboxFileReader::withoutLeasesAFileMustStandStillForTwoSeconds() {
     TestFolder folder;
-    const QString path = folder.write(QStringLiteral("a.xml"), "part one");
+    const QString path = folder.write(QStringLiteral("a.xml"), "<a>part one</a>");
     FakeClock clock;
     InboxFileReader reader(clock, InboxFileReader::Leases::Never);
     const auto still = InboxFileReader::Status::StillBeingWritten;
@@ -70,7 +72,7 @@ void TestInboxFileReader::withoutLeasesAFileMustStandStillForTwoSeconds() {
     QCOMPARE(reader.read(path).status, still);
     reader.endScan();
 
-    folder.write(QStringLiteral("a.xml"), "part one, part two");
+    folder.write(QStringLiteral("a.xml"), "<a>part one, part two</a>");
     clock.advanceMs(5000);
     reader.beginScan();
     QCOMPARE(reader.read(path).status, still); // it grew: the wait starts again
@@ -81,7 +83,7 @@ void TestInboxFileReader::withoutLeasesAFileMustStandStillForTwoSeconds() {
     const auto result = reader.read(path);
     reader.endScan();
     QCOMPARE(result.status, InboxFileReader::Status::Read);
-    QCOMPARE(result.content, QByteArray("part one, part two"));
+    QCOMPARE(result.content, QByteArray("<a>part one, part two</a>"));
 
     // A file missing from a scan is forgotten: when it comes back, the wait starts again.
     reader.beginScan();
@@ -166,6 +168,48 @@ void TestInboxFileReader::aMissingFileCannotBeOpened() {
         QVERIFY2(e.message().endsWith(QStringLiteral("weg.xml niet openen: bestand of map bestaat niet")),
                  qPrintable(e.message()));
     }
+}
+
+void TestInboxFileReader::anUnfinishedTextWaitsForItsWriter_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("finished");
+    const QByteArray head =
+        "<?xml version=\"1.0\"?>\r\n<!-- RVX -->\r\n<exchanges version=\"3.0\">\r\n<order_exchange>";
+    QTest::newRow("closed") << head + "</order_exchange>\r\n</exchanges>\r\n" << true;
+    QTest::newRow("closed, blanks after it") << head + "</order_exchange></exchanges>  \r\n\r\n" << true;
+    QTest::newRow("first round of a writer") << head << false;
+    QTest::newRow("cut inside the closing tag") << head + "</order_exchange>\r\n</exchan" << false;
+    QTest::newRow("another element closed last") << head + "</order_exchange>\r\n" << false;
+    QTest::newRow("not XML") << QByteArray("hello") << false;
+    QByteArray utf16("\xff\xfe");
+    for (const char c : QByteArray("<exchanges version=\"3.0\"></exchanges>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    QTest::newRow("UTF-16, closed") << utf16 << true;
+    QTest::newRow("UTF-16, unfinished") << utf16.chopped(4) << false;
+}
+
+// A writer that opens, appends and closes in rounds must not have its file taken after the first round:
+// a text that does not end with its root element's closing tag waits until it has stood still a minute,
+// and is then taken as it is.
+void TestInboxFileReader::anUnfinishedTextWaitsForItsWriter() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, finished);
+    TestFolder folder;
+    const QString path = folder.write(QStringLiteral("a.xml"), content);
+    FakeClock clock;
+    InboxFileReader reader(clock);
+    QCOMPARE(reader.read(path).status,
+             finished ? InboxFileReader::Status::Read : InboxFileReader::Status::StillBeingWritten);
+    if (finished)
+        return;
+    clock.advanceMs(InboxFileReader::unfinishedForMs - 1000);
+    QCOMPARE(reader.read(path).status, InboxFileReader::Status::StillBeingWritten);
+    clock.advanceMs(1000);
+    const auto result = reader.read(path);
+    QCOMPARE(result.status, InboxFileReader::Status::Read);
+    QCOMPARE(result.content, content);
 }
 
 QTEST_GUILESS_MAIN(TestInboxFileReader)
