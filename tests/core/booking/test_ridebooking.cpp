@@ -301,8 +301,9 @@ void TestRideBooking::lostDatabaseWaitsBeforeItRefuses() {
     bridge_->clock.advanceMs(5 * 60 * 1000);
     bridge_->poller.RVXControllerTimer();
     QCOMPARE(count("planning"), comesBack ? 1 : 0);
+    // Refused or not, RVX learns which order it was.
     QCOMPARE(bridge_->outbox(), QStringList{comesBack ? QStringLiteral("Vorta_1_99_411241.xml")
-                                                      : QStringLiteral("Vorta_2__411241.xml")});
+                                                      : QStringLiteral("Vorta_2_99_411241.xml")});
     log = bridge_->logTexts();
     QCOMPARE(log.size(), comesBack ? 2 : 3);
     if (!comesBack)

@@ -22,6 +22,7 @@ private slots:
     void cutOffLastLineIsPassedOver();
     void growsNoFurtherThanItsLimit();
     void failedWriteIsCutBack();
+    void copiedJournalIsNotResumed();
 
 private:
     QString folder() const { return folder_->mkdir(QStringLiteral("VOORTGANG")); }

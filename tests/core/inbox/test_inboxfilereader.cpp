@@ -106,7 +106,7 @@ void TestInboxFileReader::aWriterHeldOverAMinuteIsNamedOnce_data() {
 void TestInboxFileReader::aWriterHeldOverAMinuteIsNamedOnce() {
     QFETCH(bool, leases);
     TestFolder folder;
-    const QString path = folder.write(QStringLiteral("a.xml"), "<exchanges");
+    const QString path = folder.write(QStringLiteral("a.xml"), "<exchanges>");
     FakeClock clock;
     InboxFileReader reader(clock, leases ? InboxFileReader::Leases::UseWhereSupported
                                          : InboxFileReader::Leases::Never);
@@ -131,7 +131,11 @@ void TestInboxFileReader::aWriterHeldOverAMinuteIsNamedOnce() {
     QVERIFY(!scanAfter(InboxFileReader::writerHangsAfterMs * 10).writerHangs);
 
     // Once read, a new wait for the same name counts from the start.
+    writer->write("</exchanges>");
     writer.reset();
+    reader.beginScan();
+    reader.read(path); // the last round is seen
+    reader.endScan();
     clock.advanceMs(10000);
     reader.beginScan();
     QCOMPARE(reader.read(path).status, InboxFileReader::Status::Read);
