@@ -1,12 +1,15 @@
 // The program as a service runs it: without window or display, in a working folder of its own, telling
-// systemd how it is doing, and stopped by a signal with the normal shutdown.
+// systemd how it is doing, and stopped by a signal with the normal shutdown. The service program and the
+// window program with --headless run the same bridge, so each case runs against both.
 #include "bookingfolder.h"
 #include "notifysocket.h"
 #include "testfolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -19,11 +22,16 @@ private slots:
     void commandLine();
     void workingFolderTakesEverything_data();
     void workingFolderTakesEverything();
+    void secondBridgeOnFolderIsRefused_data();
     void secondBridgeOnFolderIsRefused();
+    void servesAsService_data();
     void servesAsService();
+    void goesOnWhenStandardOutputCloses_data();
     void goesOnWhenStandardOutputCloses();
     void testDatabase_data();
     void testDatabase();
+    void serviceLoadsNoWindowLibrary_data();
+    void serviceLoadsNoWindowLibrary();
 };
 
 namespace {
@@ -33,11 +41,26 @@ QByteArray readFile(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+const QString windowProgram = QStringLiteral(RVX_PROGRAM);
+const QString serviceProgram = QStringLiteral(RVX_SERVICE_PROGRAM);
+
+// One row per program that runs the bridge without a window: the service, and the window's --headless.
+// `name` names the case; the row's columns are the program and the options that make it headless.
+void addProgramColumns() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("headless");
+}
+
+void addProgramRows(const char *name) {
+    QTest::addRow("dravelrvxd, %s", name) << serviceProgram << QStringList();
+    QTest::addRow("DravelRVX --headless, %s", name) << windowProgram << QStringList{u"--headless"_qs};
+}
+
 // A copy of the program in a folder of its own, so that anything written beside it shows.
-QString installProgram(const TestFolder &folder) {
+QString installProgram(const TestFolder &folder, const QString &program) {
     folder.mkdir(QStringLiteral("bin"));
-    const QString target = folder.path(QStringLiteral("bin/DravelRVX"));
-    if (!QFile::copy(QStringLiteral(RVX_PROGRAM), target))
+    const QString target = folder.path(u"bin/"_qs + QFileInfo(program).fileName());
+    if (!QFile::copy(program, target))
         qFatal("cannot copy the program");
     return target;
 }
@@ -64,33 +87,43 @@ void stopBridge(QProcess &process, int signal) {
 } // namespace
 
 void TestHeadless::commandLine_data() {
+    QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("standardOutput");
     QTest::addColumn<QString>("standardError");
-    QTest::newRow("help") << QStringList{u"--help"_qs} << 0 << u"--headless"_qs << QString();
-    QTest::newRow("version") << QStringList{u"--version"_qs} << 0 << u"DravelRVX 9.0.0.4\n"_qs << QString();
-    QTest::newRow("unknown option") << QStringList{u"--headles"_qs} << 2 << QString()
-                                    << u"Onbekende optie"_qs;
-    QTest::newRow("folder that cannot be made")
-        << QStringList{u"--headless"_qs, u"--folder"_qs, u"/proc/rvx-work"_qs} << 1 << QString()
+    for (const QString &program : {serviceProgram, windowProgram}) {
+        const QByteArray name = QFileInfo(program).fileName().toUtf8();
+        QTest::addRow("%s, help", name.constData())
+            << program << QStringList{u"--help"_qs} << 0 << u"--headless"_qs << QString();
+        QTest::addRow("%s, version", name.constData())
+            << program << QStringList{u"--version"_qs} << 0 << u"DravelRVX 9.0.0.4\n"_qs << QString();
+        QTest::addRow("%s, unknown option", name.constData())
+            << program << QStringList{u"--headles"_qs} << 2 << QString() << u"Onbekende optie"_qs;
+        QTest::addRow("%s, folder that cannot be made", name.constData())
+            << program << QStringList{u"--headless"_qs, u"--folder"_qs, u"/proc/rvx-work"_qs} << 1
+            << QString() << u"kan niet worden gemaakt"_qs;
+    }
+    QTest::newRow("dravelrvxd, headless implied, folder that cannot be made")
+        << serviceProgram << QStringList{u"--folder"_qs, u"/proc/rvx-work"_qs} << 1 << QString()
         << u"kan niet worden gemaakt"_qs;
 }
 
 // No display and no platform plugin: the options are answered before any window application exists.
 void TestHeadless::commandLine() {
+    QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, standardOutput);
     QFETCH(QString, standardError);
-    QProcess program;
-    program.setProcessEnvironment(withoutDisplay());
-    program.start(QStringLiteral(RVX_PROGRAM), arguments);
-    QVERIFY(program.waitForFinished(20000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), exitCode);
-    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QProcess process;
+    process.setProcessEnvironment(withoutDisplay());
+    process.start(program, arguments);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(out.contains(standardOutput), qPrintable(out));
     QVERIFY2(err.contains(standardError), qPrintable(err));
     if (exitCode == 0)
@@ -98,27 +131,25 @@ void TestHeadless::commandLine() {
 }
 
 void TestHeadless::workingFolderTakesEverything_data() {
-    QTest::addColumn<bool>("headless");
-    QTest::newRow("window") << false;
-    QTest::newRow("headless") << true;
+    addProgramColumns();
+    QTest::newRow("window") << windowProgram << QStringList();
+    addProgramRows("headless");
 }
 
 // Installed under /usr the program's own folder cannot be written: everything goes to the working folder.
 void TestHeadless::workingFolderTakesEverything() {
-    QFETCH(bool, headless);
+    QFETCH(QString, program);
+    QFETCH(QStringList, headless);
     TestFolder folder;
-    const QString program = installProgram(folder);
+    const QString installed = installProgram(folder, program);
     const QString work = folder.path(QStringLiteral("work"));
-    QStringList arguments{u"--folder"_qs, work};
     QProcess bridge;
-    if (headless) {
-        arguments.prepend(u"--headless"_qs);
+    if (program == serviceProgram || !headless.isEmpty())
         bridge.setProcessEnvironment(withoutDisplay());
-    }
-    startBridge(bridge, program, arguments, work);
+    startBridge(bridge, installed, headless + QStringList{u"--folder"_qs, work}, work);
     stopBridge(bridge, SIGTERM);
 
-    QCOMPARE(folder.list(QStringLiteral("bin")), QStringList{u"DravelRVX"_qs});
+    QCOMPARE(folder.list(QStringLiteral("bin")), QStringList{QFileInfo(program).fileName()});
     for (const auto *made :
          {"DravelRVX.xml", "RVX/LOGS", "RVX/BACKUPS/IN", "RVX/BACKUPS/UIT", "Backups", "TempDownloads"})
         QVERIFY2(folder.exists(u"work/"_qs + QString::fromLatin1(made)), made);
@@ -126,18 +157,25 @@ void TestHeadless::workingFolderTakesEverything() {
     QCOMPARE(folder.list(QStringLiteral("work/RVX/LOGS")).filter(u".LOG"_qs).size(), 1);
 }
 
+void TestHeadless::secondBridgeOnFolderIsRefused_data() {
+    addProgramColumns();
+    addProgramRows("second on the folder");
+}
+
 void TestHeadless::secondBridgeOnFolderIsRefused() {
+    QFETCH(QString, program);
+    QFETCH(QStringList, headless);
     TestFolder folder;
-    const QString program = installProgram(folder);
+    const QString installed = installProgram(folder, program);
     const QString work = folder.path(QStringLiteral("work"));
-    const QStringList arguments{u"--headless"_qs, u"--folder"_qs, work};
+    const QStringList arguments = headless + QStringList{u"--folder"_qs, work};
     QProcess first;
     first.setProcessEnvironment(withoutDisplay());
-    startBridge(first, program, arguments, work);
+    startBridge(first, installed, arguments, work);
 
     QProcess second;
     second.setProcessEnvironment(withoutDisplay());
-    second.start(program, arguments);
+    second.start(installed, arguments);
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitCode(), 1);
     QVERIFY(QString::fromLocal8Bit(second.readAllStandardError()).contains(u"draait al vanuit de map"));
@@ -145,11 +183,18 @@ void TestHeadless::secondBridgeOnFolderIsRefused() {
     stopBridge(first, SIGTERM);
 }
 
+void TestHeadless::servesAsService_data() {
+    addProgramColumns();
+    addProgramRows("one order");
+}
+
 // One order booked by the service: the journal sees the log, systemd sees readiness, pings, the status
 // with the count, and the stop.
 void TestHeadless::servesAsService() {
+    QFETCH(QString, program);
+    QFETCH(QStringList, headless);
     TestFolder folder;
-    const QString program = installProgram(folder);
+    const QString installed = installProgram(folder, program);
     const QString work = folder.path(QStringLiteral("work"));
     prepareBookingFolder(work);
     // Entries the bridge does not use, such as the window's own, come back as they were.
@@ -164,7 +209,7 @@ void TestHeadless::servesAsService() {
     environment.insert(u"WATCHDOG_USEC"_qs, u"1000000"_qs);
     QProcess bridge;
     bridge.setProcessEnvironment(environment);
-    startBridge(bridge, program, {u"--headless"_qs, u"--folder"_qs, work}, work);
+    startBridge(bridge, installed, headless + QStringList{u"--folder"_qs, work}, work);
 
     QTRY_VERIFY_WITH_TIMEOUT(systemd.received("READY=1"), 10000);
     QVERIFY2(systemd.last("STATUS=").startsWith("Nog geen scan"), systemd.last("STATUS=").constData());
@@ -192,11 +237,18 @@ void TestHeadless::servesAsService() {
     QVERIFY(written.contains("<NormPos>"));
 }
 
+void TestHeadless::goesOnWhenStandardOutputCloses_data() {
+    addProgramColumns();
+    addProgramRows("reader gone");
+}
+
 // The journal (or the pipe the bridge was started into) may go away; the log lines then go nowhere, and
 // the bridge runs on.
 void TestHeadless::goesOnWhenStandardOutputCloses() {
+    QFETCH(QString, program);
+    QFETCH(QStringList, headless);
     TestFolder folder;
-    const QString program = installProgram(folder);
+    const QString installed = installProgram(folder, program);
     const QString work = folder.path(QStringLiteral("work"));
     // Not XML: the bridge logs an error at start, its first line on standard output.
     folder.write(QStringLiteral("work/DravelRVX.xml"), "<Configuration><Hoofdscherm>");
@@ -207,7 +259,7 @@ void TestHeadless::goesOnWhenStandardOutputCloses() {
     // The reader is gone before the bridge writes its first line.
     reader.start(QStringLiteral("true"), QStringList());
     QTRY_COMPARE_WITH_TIMEOUT(reader.state(), QProcess::NotRunning, 20000);
-    startBridge(bridge, program, {u"--headless"_qs, u"--folder"_qs, work}, work);
+    startBridge(bridge, installed, headless + QStringList{u"--folder"_qs, work}, work);
 
     QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("work/DravelRVX.xml.defect")), 20000);
     QTest::qWait(500);
@@ -216,17 +268,23 @@ void TestHeadless::goesOnWhenStandardOutputCloses() {
 }
 
 void TestHeadless::testDatabase_data() {
+    QTest::addColumn<QString>("program");
     QTest::addColumn<QByteArray>("server");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("standardOutput");
     QTest::addColumn<QString>("standardError");
-    QTest::newRow("embedded database")
-        << QByteArray("sqlite:rvx.db") << 0 << u"met succes geopend"_qs << QString();
-    QTest::newRow("database that cannot be made")
-        << QByteArray("sqlite:/proc/rvx/rvx.db") << 1 << QString() << u"Database koppeling mislukt: "_qs;
+    for (const QString &program : {serviceProgram, windowProgram}) {
+        const QByteArray name = QFileInfo(program).fileName().toUtf8();
+        QTest::addRow("%s, embedded database", name.constData())
+            << program << QByteArray("sqlite:rvx.db") << 0 << u"met succes geopend"_qs << QString();
+        QTest::addRow("%s, database that cannot be made", name.constData())
+            << program << QByteArray("sqlite:/proc/rvx/rvx.db") << 1 << QString()
+            << u"Database koppeling mislukt: "_qs;
+    }
 }
 
 void TestHeadless::testDatabase() {
+    QFETCH(QString, program);
     QFETCH(QByteArray, server);
     QFETCH(int, exitCode);
     QFETCH(QString, standardOutput);
@@ -237,18 +295,51 @@ void TestHeadless::testDatabase() {
     settings.replace("sqlite:rvx.db", server);
     folder.write(QStringLiteral("DravelRVX.xml"), settings);
 
-    QProcess program;
-    program.setProcessEnvironment(withoutDisplay());
-    program.start(QStringLiteral(RVX_PROGRAM), {u"--test-database"_qs, u"--folder"_qs, folder.path()});
-    QVERIFY(program.waitForFinished(20000));
-    QCOMPARE(program.exitCode(), exitCode);
-    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QProcess process;
+    process.setProcessEnvironment(withoutDisplay());
+    process.start(program, {u"--test-database"_qs, u"--folder"_qs, folder.path()});
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(out.contains(standardOutput), qPrintable(out));
     QVERIFY2(err.contains(standardError), qPrintable(err));
     // A test starts nothing and writes no settings or working folders.
     QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml")), settings);
     QVERIFY(!folder.exists(QStringLiteral("RVX")));
+}
+
+void TestHeadless::serviceLoadsNoWindowLibrary_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("windowLibraries");
+    QTest::newRow("dravelrvxd") << serviceProgram << false;
+    // The window program shows that the check sees such a library when one is there.
+    QTest::newRow("DravelRVX") << windowProgram << true;
+}
+
+// A server without a display has none of the widget, GUI, X or OpenGL libraries; the service must not
+// need one, not even through another library.
+void TestHeadless::serviceLoadsNoWindowLibrary() {
+    QFETCH(QString, program);
+    QFETCH(bool, windowLibraries);
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {program});
+    QVERIFY(ldd.waitForFinished(20000));
+    QCOMPARE(ldd.exitCode(), 0);
+    const QString loaded = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    QVERIFY2(loaded.contains(u"libQt6Core.so"), qPrintable(loaded));
+    const QRegularExpression windowLibrary(
+        QStringLiteral(
+            R"(^\s*(libQt6(Widgets|Gui|OpenGL|XcbQpa)|libX|libxcb|libxkb|libE?GL|libOpenGL|libGLX|)"
+            R"(libwayland)\S*)"),
+        QRegularExpression::MultilineOption);
+    QStringList found;
+    for (auto it = windowLibrary.globalMatch(loaded); it.hasNext();)
+        found.append(it.next().captured(0).trimmed());
+    if (windowLibraries)
+        QVERIFY2(found.contains(u"libQt6Widgets.so.6"), qPrintable(loaded));
+    else
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u", ")));
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

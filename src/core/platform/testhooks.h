@@ -2,7 +2,7 @@
 
 #include <QLatin1StringView>
 
-// Seams for the crash test of the real program (tests/app/test_crash.cpp), and nothing else. Without
+// Seams for the crash test of the real program (tests/gui/test_crash.cpp), and nothing else. Without
 // their environment variables they cost one comparison each.
 
 // With RVX_TEST_CRASH_AT=<step>:<n> set (for instance "after-post:3"), the process kills itself with

@@ -1,13 +1,14 @@
-// The bridge without a window keeps the window's order of start and end steps, and a stop signal during
-// a scan ends it only after the scan.
-#include "core/bridge/headlessbridge.h"
+// The bridge without a window: the common order of start and end steps, and a stop signal during a scan
+// ends it only after the scan.
+#include "core/bridge/consolefront.h"
+#include "core/bridge/runningbridge.h"
 #include "fakeclock.h"
 #include "fakeoperator.h"
 #include "testfolder.h"
 
 #include <QTest>
 
-class TestHeadlessBridge : public QObject {
+class TestRunningBridge : public QObject {
     Q_OBJECT
 
 private slots:
@@ -49,19 +50,20 @@ public:
 
 struct Headless {
     Headless() {
-        QObject::connect(&bridge, &HeadlessBridge::quitRequested, [this] { ++quits; });
+        QObject::connect(&bridge, &RunningBridge::quitRequested, [this] { ++quits; });
     }
 
     TestFolder folder;
     FakeClock clock;
     FakeOperator operatorPort;
-    HeadlessBridge bridge{folder.path(), clock, operatorPort};
+    RunningBridge bridge{folder.path(), clock, operatorPort};
+    ConsoleFront front{bridge, clock};
     int quits = 0;
 };
 
 } // namespace
 
-void TestHeadlessBridge::startRestoresAndEndWrites() {
+void TestRunningBridge::startRestoresAndEndWrites() {
     Headless h;
     h.folder.write(QStringLiteral("DravelRVX.xml"), storedSettings);
     h.bridge.start();
@@ -85,7 +87,7 @@ void TestHeadlessBridge::startRestoresAndEndWrites() {
     QVERIFY(written.contains("<Eigen>blijft</Eigen>"));
 }
 
-void TestHeadlessBridge::closeDuringScanWaitsForScanEnd() {
+void TestRunningBridge::closeDuringScanWaitsForScanEnd() {
     Headless h;
     h.bridge.start();
     Settings &settings = h.bridge.core().settings;
@@ -102,7 +104,7 @@ void TestHeadlessBridge::closeDuringScanWaitsForScanEnd() {
     h.operatorPort.onPendingEvents = [&] {
         quitsAtPumps.append(h.quits);
         if (h.operatorPort.pendingEventPumps == 1)
-            h.bridge.close(); // the stop signal arrives at the first pause
+            h.front.requestClose(); // the stop signal arrives at the first pause
     };
     h.bridge.core().poller.RVXControllerTimer();
 
@@ -116,13 +118,13 @@ void TestHeadlessBridge::closeDuringScanWaitsForScanEnd() {
 
     // A second stop signal changes nothing.
     QVERIFY(QFile::remove(h.folder.path(u"RVX/"_qs + dumps.first())));
-    h.bridge.close();
+    h.front.requestClose();
     QCOMPARE(h.quits, 1);
     QVERIFY(h.folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs).isEmpty());
 }
 
 // The database test reads the settings and must leave the working folder as it found it.
-void TestHeadlessBridge::settingsOnlyLoadedWritesNothing() {
+void TestRunningBridge::settingsOnlyLoadedWritesNothing() {
     Headless h;
     h.folder.write(QStringLiteral("DravelRVX.xml"), storedSettings);
     h.bridge.loadSettings();
@@ -133,5 +135,5 @@ void TestHeadlessBridge::settingsOnlyLoadedWritesNothing() {
     QCOMPARE(h.folder.read(QStringLiteral("DravelRVX.xml")), storedSettings);
 }
 
-QTEST_GUILESS_MAIN(TestHeadlessBridge)
-#include "test_headlessbridge.moc"
+QTEST_GUILESS_MAIN(TestRunningBridge)
+#include "test_runningbridge.moc"
