@@ -45,25 +45,38 @@ const QString windowProgram = QStringLiteral(RVX_PROGRAM);
 const QString serviceProgram = QStringLiteral(RVX_SERVICE_PROGRAM);
 
 // One row per program that runs the bridge without a window: the service, and the window's --headless.
-// `name` names the case; the row's columns are the program and the options that make it headless.
-void addProgramColumns() {
+// The columns: the program, and the options that start it without a window.
+void addHeadlessRows() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("headless");
+    QTest::newRow("dravelrvxd") << serviceProgram << QStringList();
+    QTest::newRow("DravelRVX --headless") << windowProgram << QStringList{u"--headless"_qs};
 }
 
-void addProgramRows(const char *name) {
-    QTest::addRow("dravelrvxd, %s", name) << serviceProgram << QStringList();
-    QTest::addRow("DravelRVX --headless, %s", name) << windowProgram << QStringList{u"--headless"_qs};
-}
+// The row's program copied into a folder of its own, so that anything written beside it shows, with its
+// working folder beside it.
+struct InstalledProgram {
+    InstalledProgram() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, headless);
+        name = QFileInfo(program).fileName();
+        folder.mkdir(QStringLiteral("bin"));
+        path = folder.path(u"bin/"_qs + name);
+        if (!QFile::copy(program, path))
+            qFatal("cannot copy the program");
+        work = folder.path(QStringLiteral("work"));
+        arguments = headless + QStringList{u"--folder"_qs, work};
+        withoutWindow = program == serviceProgram || !headless.isEmpty();
+    }
 
-// A copy of the program in a folder of its own, so that anything written beside it shows.
-QString installProgram(const TestFolder &folder, const QString &program) {
-    folder.mkdir(QStringLiteral("bin"));
-    const QString target = folder.path(u"bin/"_qs + QFileInfo(program).fileName());
-    if (!QFile::copy(program, target))
-        qFatal("cannot copy the program");
-    return target;
-}
+    TestFolder folder;
+    QString name;
+    QString path;
+    QString work;
+    // The headless options, if any, and the working folder.
+    QStringList arguments;
+    bool withoutWindow = false;
+};
 
 // Returns once the bridge holds its lock in the working folder; its stop-signal handling is in place then.
 void startBridge(QProcess &process, const QString &program, const QStringList &arguments,
@@ -131,25 +144,21 @@ void TestHeadless::commandLine() {
 }
 
 void TestHeadless::workingFolderTakesEverything_data() {
-    addProgramColumns();
+    addHeadlessRows();
     QTest::newRow("window") << windowProgram << QStringList();
-    addProgramRows("headless");
 }
 
 // Installed under /usr the program's own folder cannot be written: everything goes to the working folder.
 void TestHeadless::workingFolderTakesEverything() {
-    QFETCH(QString, program);
-    QFETCH(QStringList, headless);
-    TestFolder folder;
-    const QString installed = installProgram(folder, program);
-    const QString work = folder.path(QStringLiteral("work"));
+    InstalledProgram installed;
+    const TestFolder &folder = installed.folder;
     QProcess bridge;
-    if (program == serviceProgram || !headless.isEmpty())
+    if (installed.withoutWindow)
         bridge.setProcessEnvironment(withoutDisplay());
-    startBridge(bridge, installed, headless + QStringList{u"--folder"_qs, work}, work);
+    startBridge(bridge, installed.path, installed.arguments, installed.work);
     stopBridge(bridge, SIGTERM);
 
-    QCOMPARE(folder.list(QStringLiteral("bin")), QStringList{QFileInfo(program).fileName()});
+    QCOMPARE(folder.list(QStringLiteral("bin")), QStringList{installed.name});
     for (const auto *made :
          {"DravelRVX.xml", "RVX/LOGS", "RVX/BACKUPS/IN", "RVX/BACKUPS/UIT", "Backups", "TempDownloads"})
         QVERIFY2(folder.exists(u"work/"_qs + QString::fromLatin1(made)), made);
@@ -158,24 +167,18 @@ void TestHeadless::workingFolderTakesEverything() {
 }
 
 void TestHeadless::secondBridgeOnFolderIsRefused_data() {
-    addProgramColumns();
-    addProgramRows("second on the folder");
+    addHeadlessRows();
 }
 
 void TestHeadless::secondBridgeOnFolderIsRefused() {
-    QFETCH(QString, program);
-    QFETCH(QStringList, headless);
-    TestFolder folder;
-    const QString installed = installProgram(folder, program);
-    const QString work = folder.path(QStringLiteral("work"));
-    const QStringList arguments = headless + QStringList{u"--folder"_qs, work};
+    InstalledProgram installed;
     QProcess first;
     first.setProcessEnvironment(withoutDisplay());
-    startBridge(first, installed, arguments, work);
+    startBridge(first, installed.path, installed.arguments, installed.work);
 
     QProcess second;
     second.setProcessEnvironment(withoutDisplay());
-    second.start(installed, arguments);
+    second.start(installed.path, installed.arguments);
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitCode(), 1);
     QVERIFY(QString::fromLocal8Bit(second.readAllStandardError()).contains(u"draait al vanuit de map"));
@@ -184,18 +187,15 @@ void TestHeadless::secondBridgeOnFolderIsRefused() {
 }
 
 void TestHeadless::servesAsService_data() {
-    addProgramColumns();
-    addProgramRows("one order");
+    addHeadlessRows();
 }
 
 // One order booked by the service: the journal sees the log, systemd sees readiness, pings, the status
 // with the count, and the stop.
 void TestHeadless::servesAsService() {
-    QFETCH(QString, program);
-    QFETCH(QStringList, headless);
-    TestFolder folder;
-    const QString installed = installProgram(folder, program);
-    const QString work = folder.path(QStringLiteral("work"));
+    InstalledProgram installed;
+    const TestFolder &folder = installed.folder;
+    const QString &work = installed.work;
     prepareBookingFolder(work);
     // Entries the bridge does not use, such as the window's own, come back as they were.
     QByteArray settings = readFile(work + u"/DravelRVX.xml"_qs);
@@ -209,7 +209,7 @@ void TestHeadless::servesAsService() {
     environment.insert(u"WATCHDOG_USEC"_qs, u"1000000"_qs);
     QProcess bridge;
     bridge.setProcessEnvironment(environment);
-    startBridge(bridge, installed, headless + QStringList{u"--folder"_qs, work}, work);
+    startBridge(bridge, installed.path, installed.arguments, work);
 
     QTRY_VERIFY_WITH_TIMEOUT(systemd.received("READY=1"), 10000);
     QVERIFY2(systemd.last("STATUS=").startsWith("Nog geen scan"), systemd.last("STATUS=").constData());
@@ -238,18 +238,14 @@ void TestHeadless::servesAsService() {
 }
 
 void TestHeadless::goesOnWhenStandardOutputCloses_data() {
-    addProgramColumns();
-    addProgramRows("reader gone");
+    addHeadlessRows();
 }
 
 // The journal (or the pipe the bridge was started into) may go away; the log lines then go nowhere, and
 // the bridge runs on.
 void TestHeadless::goesOnWhenStandardOutputCloses() {
-    QFETCH(QString, program);
-    QFETCH(QStringList, headless);
-    TestFolder folder;
-    const QString installed = installProgram(folder, program);
-    const QString work = folder.path(QStringLiteral("work"));
+    InstalledProgram installed;
+    const TestFolder &folder = installed.folder;
     // Not XML: the bridge logs an error at start, its first line on standard output.
     folder.write(QStringLiteral("work/DravelRVX.xml"), "<Configuration><Hoofdscherm>");
     QProcess reader;
@@ -259,7 +255,7 @@ void TestHeadless::goesOnWhenStandardOutputCloses() {
     // The reader is gone before the bridge writes its first line.
     reader.start(QStringLiteral("true"), QStringList());
     QTRY_COMPARE_WITH_TIMEOUT(reader.state(), QProcess::NotRunning, 20000);
-    startBridge(bridge, installed, headless + QStringList{u"--folder"_qs, work}, work);
+    startBridge(bridge, installed.path, installed.arguments, installed.work);
 
     QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("work/DravelRVX.xml.defect")), 20000);
     QTest::qWait(500);
