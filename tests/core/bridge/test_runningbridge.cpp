@@ -6,6 +6,7 @@
 #include "fakeoperator.h"
 #include "testfolder.h"
 
+#include <QFile>
 #include <QTest>
 
 class TestRunningBridge : public QObject {
@@ -15,6 +16,7 @@ private slots:
     void startRestoresAndEndWrites();
     void closeDuringScanWaitsForScanEnd();
     void settingsOnlyLoadedWritesNothing();
+    void frontStepsComeInTheirPlace();
 };
 
 namespace {
@@ -59,6 +61,50 @@ struct Headless {
     RunningBridge bridge{folder.path(), clock, operatorPort};
     ConsoleFront front{bridge, clock};
     int quits = 0;
+};
+
+// Notes what the bridge had done by each of its calls, and stands where a window would.
+class RecordingFront final : public BridgeFront {
+public:
+    RecordingFront(RunningBridge &bridge, const QString &folder, FakeOperator &screen)
+        : bridge_(bridge)
+        , folder_(folder)
+        , screen_(screen) {
+        bridge_.setFront(this);
+    }
+    ~RecordingFront() override { bridge_.setFront(nullptr); }
+
+    void restored() override { note(u"restored"_qs); }
+    void shown() override { note(u"shown"_qs); }
+    OperatorPort *screen() override { return &screen_; }
+    void running() override { note(u"running"_qs); }
+    void requestClose() override { bridge_.close(); }
+    std::optional<WindowPlacement> placement() const override {
+        WindowPlacement here;
+        here.normPos = {5, 6, 7, 8};
+        return here;
+    }
+    void ending() override { note(u"ending"_qs); }
+
+    QStringList steps;
+
+private:
+    void note(const QString &step) {
+        BridgeCore &core = bridge_.core();
+        QFile settingsFile(folder_ + u"/DravelRVX.xml"_qs);
+        const bool written =
+            settingsFile.open(QIODevice::ReadOnly) && settingsFile.readAll() != storedSettings;
+        steps.append(QStringLiteral("%1: timer %2, RVX_BDR %3, %4 boxes, exit log %5, file %6")
+                         .arg(step, core.poller.RVXController().isActive() ? u"on"_qs : u"off"_qs,
+                              core.settings.text(Setting::RVX_BDR))
+                         .arg(screen_.shown.size())
+                         .arg(QFile::exists(folder_ + u'/' + exitLog) ? u"yes"_qs : u"no"_qs,
+                              written ? u"written"_qs : u"as stored"_qs));
+    }
+
+    RunningBridge &bridge_;
+    QString folder_;
+    FakeOperator &screen_;
 };
 
 } // namespace
@@ -133,6 +179,32 @@ void TestRunningBridge::settingsOnlyLoadedWritesNothing() {
     h.bridge.end();
     QCOMPARE(h.folder.list(QString()), QStringList{u"DravelRVX.xml"_qs});
     QCOMPARE(h.folder.read(QStringLiteral("DravelRVX.xml")), storedSettings);
+}
+
+// The front's steps come after the settings are restored; the working folders are checked once it has
+// shown itself; it goes after the exit dump and before the settings file is written, which holds the
+// place the front reported.
+void TestRunningBridge::frontStepsComeInTheirPlace() {
+    TestFolder folder;
+    FakeClock clock;
+    FakeOperator screen;
+    folder.write(QStringLiteral("DravelRVX.xml"), storedSettings);
+    folder.write(QStringLiteral("TempDownloads"), "a file where the folder should be");
+    RunningBridge bridge(folder.path(), clock, screen);
+    RecordingFront front(bridge, folder.path(), screen);
+
+    bridge.start();
+    bridge.end();
+
+    QCOMPARE(front.steps, (QStringList{
+                              u"restored: timer on, RVX_BDR 7, 0 boxes, exit log no, file as stored"_qs,
+                              u"shown: timer on, RVX_BDR 7, 0 boxes, exit log no, file as stored"_qs,
+                              u"running: timer on, RVX_BDR 7, 1 boxes, exit log no, file as stored"_qs,
+                              u"ending: timer off, RVX_BDR 7, 1 boxes, exit log yes, file as stored"_qs,
+                          }));
+    QVERIFY(screen.shown.constFirst().contains(u"TempDownloads"));
+    const QByteArray written = folder.read(QStringLiteral("DravelRVX.xml"));
+    QVERIFY2(written.contains("<NormPos>5,6,7,8</NormPos>"), written.constData());
 }
 
 QTEST_GUILESS_MAIN(TestRunningBridge)
