@@ -1,4 +1,5 @@
 #include "core/bridge/bridgeprogram.h"
+#include "core/bridge/consoleoperator.h"
 #include "core/bridge/programrun.h"
 #include "core/platform/versioninfo.h"
 #include "core/update/appupdate.h"
@@ -14,14 +15,11 @@
 
 #include <QMessageBox>
 
-#include <cstdio>
-
 namespace {
 
 void refuseToStart(const QString &message) {
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    // With no screen to show it on (the offscreen platform), a message box would wait forever.
-    if (QGuiApplication::platformName() != QLatin1StringView("offscreen"))
+    printError(message);
+    if (hasScreen())
         QMessageBox::critical(nullptr, QApplication::applicationName(), message);
 }
 

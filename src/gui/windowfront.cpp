@@ -25,9 +25,12 @@ void WindowFront::shown() {
     window_->showCentred();
 }
 
-// With no screen to show it on (the offscreen platform), a message box would wait forever.
+bool hasScreen() {
+    return QGuiApplication::platformName() != QLatin1StringView("offscreen");
+}
+
 OperatorPort *WindowFront::screen() {
-    return QGuiApplication::platformName() == QLatin1StringView("offscreen") ? nullptr : &operator_;
+    return hasScreen() ? &operator_ : nullptr;
 }
 
 void WindowFront::requestClose() {

@@ -38,3 +38,6 @@ private:
     OperatorPort &operator_;
     std::unique_ptr<Hoofdscherm> window_;
 };
+
+// False on the offscreen platform, where a message box would wait forever with nobody to see it.
+bool hasScreen();

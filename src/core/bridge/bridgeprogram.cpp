@@ -21,7 +21,10 @@ BridgeProgram::BridgeProgram(const LaunchOptions &options, FailureHandler &failu
     folder_ = workingFolder(options, QCoreApplication::applicationDirPath());
 }
 
-BridgeProgram::~BridgeProgram() = default;
+// The handler must not outlive the bridge it writes to, whichever way the program leaves.
+BridgeProgram::~BridgeProgram() {
+    failures_.set({});
+}
 
 bool BridgeProgram::takeWorkingFolder(const std::function<void(const QString &)> &refuse) {
     termination_ = std::make_unique<TerminationSignals>();
