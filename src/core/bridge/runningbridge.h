@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class BridgeFront;
 class Clock;
 class OperatorPort;
