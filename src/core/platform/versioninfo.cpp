@@ -56,3 +56,9 @@ QString VersionInfo::value(QStringView name) const {
     }
     return {};
 }
+
+QString programVersion() {
+    VersionInfo info;
+    info.ReadInfo();
+    return info.value(u"InternalFileVersion");
+}
