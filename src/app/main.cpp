@@ -170,11 +170,15 @@ int main(int argc, char *argv[]) {
     };
     // The update's hand-over ends the event loop without a close request; the updater starts once the
     // destruction steps below have run. The updater lives beside the program, whatever the working folder.
-    UpdaterHandOver handOver{ProgramFolders(QCoreApplication::applicationDirPath())};
-    WindowUpdateNotifier notifier({core.folders, dialogs, clock, [&](const QString &file) {
-                                       handOver.request(file);
-                                   }});
+    UpdaterHandOver handOver{ProgramFolders(QCoreApplication::applicationDirPath()),
+                             QCoreApplication::arguments().mid(1)};
+    const UpdateLog updateLog = [&core](const QString &line) {
+        core.log.append(line);
+    };
+    WindowUpdateNotifier notifier(
+        {core.folders, dialogs, clock, [&](const QString &file) { handOver.request(file); }, updateLog});
     AppUpdate update(dialogs, notifier, programUpdateSettings(programVersion()));
+    update.setLog(updateLog);
     commands.checkForUpdate = [&] {
         runUpdateCommand(update, core.log, QCoreApplication::applicationFilePath());
     };
