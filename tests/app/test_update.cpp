@@ -91,6 +91,15 @@ qint64 lockHolder(const QString &workingFolder) {
     return pid;
 }
 
+// Signs a build as a maintainer does, with the version the build reports itself.
+bool signedByReleaseScript(const QString &build) {
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    script.start(QStringLiteral(RVX_SIGN_RELEASE), {QStringLiteral(RVX_TEST_SECRET_KEY), build});
+    return script.waitForFinished(30000) && script.exitStatus() == QProcess::NormalExit &&
+           script.exitCode() == 0;
+}
+
 // A bridge the updater started is no child of the test: it is stopped by its number.
 void stopBridge(const QString &workingFolder) {
     if (const qint64 pid = lockHolder(workingFolder))
@@ -205,7 +214,9 @@ void TestUpdate::update() {
         folder.write(QStringLiteral("release/DravelRVX"), "#!/bin/sh\nexit 3\n");
     }
     const QString comment = QStringLiteral("DravelRVX ") + nextVersion;
-    if (signature == u"release")
+    if (signature == u"release" && build == u"next")
+        QVERIFY(signedByReleaseScript(release));
+    else if (signature == u"release")
         releaseSigner_->sign(release, comment);
     else if (signature == u"other key")
         otherSigner_->sign(release, comment);
