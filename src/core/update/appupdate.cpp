@@ -1,8 +1,10 @@
 #include "core/update/appupdate.h"
 
 #include "core/platform/operatorport.h"
+#include "core/platform/paths.h"
 #include "core/platform/systemerror.h"
 #include "core/platform/textdecoding.h"
+#include "core/update/handover.h"
 #include "core/update/httpclient.h"
 #include "core/update/httperror.h"
 #include "core/update/installkind.h"
@@ -133,6 +135,15 @@ void AppUpdate::offer(const UpdateOffer &offer) {
                 .arg(version));
         return;
     }
+    if (route_ == Route::NoUpdater) {
+        log(QStringLiteral(" - ERR: Update: het updateprogramma %1 staat niet naast het programma")
+                .arg(updaterProgramName()));
+        operator_.showInformation(
+            QStringLiteral("Versie %1 is beschikbaar, maar het updateprogramma %2 staat niet naast dit "
+                           "programma. Installeer de nieuwe versie met de hand.")
+                .arg(version, updaterProgramName()));
+        return;
+    }
     if (!offer.releaseKey) {
         log(QStringLiteral(" - ERR: Update: deze uitgave heeft geen sleutel om updates te controleren"));
         operator_.showInformation(
@@ -166,8 +177,15 @@ void AppUpdate::log(const QString &line) const {
 }
 
 void AppUpdate::checkOnOperatorRequest(const QString &executablePath) {
-    route_ = isPackagedInstall(executablePath) ? Route::PackageManager : Route::SelfUpdate;
-    if (route_ == Route::SelfUpdate)
+    const QString programFolder = QFileInfo(executablePath).absolutePath();
+    if (isPackagedInstall(executablePath)) {
+        route_ = Route::PackageManager;
+    } else {
         backUpProgramFile(executablePath);
+        // Without it a download would end the bridge and nothing would start again.
+        const bool updaterThere =
+            QFileInfo(updaterLaunch(ProgramFolders(programFolder), {}).program).isExecutable();
+        route_ = updaterThere ? Route::SelfUpdate : Route::NoUpdater;
+    }
     checkForUpdate(false);
 }

@@ -78,11 +78,12 @@ public:
     bool checkForUpdate(bool silent);
 
     // The operator's update command: a backup copy of the program file first (not for a packaged
-    // install, which the package manager updates), then a check that speaks.
+    // install, which the package manager updates), then a check that speaks. A newer build is offered for
+    // download only where it can be installed: not packaged, and the updater beside the program.
     void checkOnOperatorRequest(const QString &executablePath);
 
 private:
-    enum class Route { SelfUpdate, PackageManager };
+    enum class Route { SelfUpdate, PackageManager, NoUpdater };
 
     void offer(const UpdateOffer &offer);
     void refuseNonHttps(UpdateManifest &manifest) const;

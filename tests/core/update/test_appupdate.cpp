@@ -48,7 +48,8 @@ private slots:
     void releaseNotes();
     void manifestOverHttps();
     void addressesOtherThanHttpsAreRefused();
-    void withoutReleaseKeyNothingIsInstalled();
+    void nothingInstallable_data();
+    void nothingInstallable();
     void noTemporaryFileEndsTheCheck();
     void backupBeforeEveryCheck();
     void configuredAddressesUseHttps();
@@ -277,7 +278,32 @@ void TestAppUpdate::addressesOtherThanHttpsAreRefused() {
     QCOMPARE(server.requests().size(), 1);
 }
 
-void TestAppUpdate::withoutReleaseKeyNothingIsInstalled() {
+void TestAppUpdate::nothingInstallable_data() {
+    QTest::addColumn<bool>("keyed");
+    QTest::addColumn<bool>("withUpdater");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("build without release key")
+        << false << true
+        << "info: Versie 9.0.0.5 is beschikbaar, maar deze uitgave van het programma kan geen updates "
+           "installeren";
+    QTest::newRow("no updater beside the program")
+        << true << false
+        << "info: Versie 9.0.0.5 is beschikbaar, maar het updateprogramma DravelUpdater staat niet naast "
+           "dit programma";
+}
+
+// A build that could not be installed is not downloaded: the operator learns that it exists, and why it
+// does not come by itself.
+void TestAppUpdate::nothingInstallable() {
+    QFETCH(bool, keyed);
+    QFETCH(bool, withUpdater);
+    QFETCH(QString, told);
+    TestFolder program;
+    const QString executable = program.write(QStringLiteral("DravelRVX"), "program");
+    if (withUpdater) {
+        const QString updater = program.write(QStringLiteral("DravelUpdater"), "updater");
+        QVERIFY(QFile::setPermissions(updater, QFile::permissions(updater) | QFileDevice::ExeOwner));
+    }
     TestHttpServer server;
     QVERIFY(server.start());
     server.serve(
@@ -288,14 +314,15 @@ void TestAppUpdate::withoutReleaseKeyNothingIsInstalled() {
     AppUpdateSettings settings;
     settings.version = QStringLiteral("9.0.0.4");
     settings.updateFileUrl = server.url(QStringLiteral("/Updates.txt"));
+    if (keyed)
+        settings.releaseKey = someReleaseKey();
     AppUpdate update(person, notifier, settings);
 
-    QVERIFY(update.checkForUpdate(false));
+    update.checkOnOperatorRequest(executable);
+
     QVERIFY(notifier.offers.isEmpty());
     QCOMPARE(person.shown.size(), 1);
-    QVERIFY2(person.shown[0].startsWith(u"info: Versie 9.0.0.5 is beschikbaar, maar deze uitgave van het "
-                                        u"programma kan geen updates installeren"),
-             qPrintable(person.shown[0]));
+    QVERIFY2(person.shown[0].startsWith(told), qPrintable(person.shown[0]));
 }
 
 void TestAppUpdate::noTemporaryFileEndsTheCheck() {

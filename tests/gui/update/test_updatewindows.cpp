@@ -358,6 +358,8 @@ void TestUpdateWindows::cancelInTheDownloadWindow() {
 void TestUpdateWindows::updateCommandLogsWhatEndedIt() {
     DownloadFixture fixture(false); // no "TempDownloads"
     const QString executable = fixture.folder.write(QStringLiteral("DravelRVX"), "program");
+    const QString updater = fixture.folder.write(QStringLiteral("DravelUpdater"), "updater");
+    QVERIFY(QFile::setPermissions(updater, QFile::permissions(updater) | QFileDevice::ExeOwner));
     WindowUpdateNotifier notifier(fixture.context());
     AppUpdateSettings settings;
     settings.version = QStringLiteral("9.0.0.4");
