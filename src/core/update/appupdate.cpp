@@ -114,7 +114,7 @@ bool AppUpdate::checkForUpdate(bool silent) {
         offer.releaseNotes = fetchText(client, offer.manifest.readmeFileUrl).text;
 
     if (isNewerVersion(settings_.version, offer.manifest.version)) {
-        this->offer(offer);
+        present(offer);
         return true;
     }
     if (silent)
@@ -126,7 +126,7 @@ bool AppUpdate::checkForUpdate(bool silent) {
     return false;
 }
 
-void AppUpdate::offer(const UpdateOffer &offer) {
+void AppUpdate::present(const UpdateOffer &offer) {
     const QString version = offer.manifest.version;
     if (route_ == Route::PackageManager) {
         operator_.showInformation(

@@ -41,6 +41,7 @@ struct UpdateOffer {
     QString proxyPort;
     // Trusted besides the system's authorities; the download client needs the same.
     QList<QSslCertificate> caCertificates;
+    // What the download checks the build's signature against: the key, and the version it must exceed.
     std::optional<ReleaseKey> releaseKey;
     QString runningVersion;
 
@@ -85,7 +86,8 @@ public:
 private:
     enum class Route { SelfUpdate, PackageManager, NoUpdater };
 
-    void offer(const UpdateOffer &offer);
+    // A newer build: the notification window, or why this program cannot install it.
+    void present(const UpdateOffer &offer);
     void refuseNonHttps(UpdateManifest &manifest) const;
     void log(const QString &line) const;
 
