@@ -119,6 +119,8 @@ private slots:
     void update_data();
     void update();
     void secondHandOverIsRefused();
+    void updaterChecksTheSignatureItself_data();
+    void updaterChecksTheSignatureItself();
 
 private:
     QString installProgram(const QString &folder) const;
@@ -363,6 +365,50 @@ void TestUpdate::secondHandOverIsRefused() {
     QVERIFY(folder.read(QStringLiteral("RVX/LOGS/DravelUpdater.log")).contains("wordt geweigerd"));
     QVERIFY(QFile::exists(release));
     QCOMPARE(versionOf(program), "DravelRVX " + buildVersion().toUtf8());
+    QVERIFY(lockHolder(folder.path()) != 0);
+    stopBridge(folder.path());
+}
+
+// The file the updater gets may have changed since the bridge checked it: the updater installs only what
+// it has checked itself, and otherwise starts the bridge again as it was.
+void TestUpdate::updaterChecksTheSignatureItself_data() {
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("other key") << "other key"
+                               << "andere sleutel";
+    QTest::newRow("no signature") << "none"
+                                  << "ontbreekt";
+    QTest::newRow("old release") << "old release"
+                                 << "niet nieuwer dan de draaiende versie";
+}
+
+void TestUpdate::updaterChecksTheSignatureItself() {
+    QFETCH(QString, signature);
+    QFETCH(QString, reason);
+    TestFolder folder;
+    const QString program = installProgram(folder.path());
+    const QByteArray original = folder.read(QStringLiteral("DravelRVX"));
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("TempDownloads"))));
+    const QString release = folder.path(QStringLiteral("TempDownloads/DravelRVX"));
+    QVERIFY(QFile::copy(QStringLiteral(RVX_PROGRAM_NEXT), release));
+    if (signature == u"other key")
+        otherSigner_->sign(release, QStringLiteral("DravelRVX ") + nextVersion);
+    else if (signature == u"old release")
+        releaseSigner_->sign(release, QStringLiteral("DravelRVX 9.0.0.3"));
+
+    const UpdaterLaunch launch = updaterLaunch(ProgramFolders(folder.path()), release);
+    QProcess updater;
+    updater.setProcessChannelMode(QProcess::ForwardedChannels);
+    updater.start(launch.program, launch.arguments);
+    QVERIFY(updater.waitForFinished(60000));
+
+    QCOMPARE(updater.exitCode(), 1);
+    const QByteArray log = folder.read(QStringLiteral("RVX/LOGS/DravelUpdater.log"));
+    QVERIFY2(log.contains("de update wordt geweigerd: "), log.constData());
+    QVERIFY2(log.contains(reason.toUtf8()), log.constData());
+    QCOMPARE(folder.read(QStringLiteral("DravelRVX")), original);
+    QVERIFY(!QFile::exists(program + QStringLiteral(".new")));
+    QVERIFY(!QFile::exists(release));
     QVERIFY(lockHolder(folder.path()) != 0);
     stopBridge(folder.path());
 }

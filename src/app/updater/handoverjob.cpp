@@ -125,29 +125,27 @@ int runHandOver(const HandOver &handOver, const std::optional<ReleaseKey> &key, 
     }
     log.line(QStringLiteral("de koppeling is gestopt"));
 
+    // What is checked is the copy beside the program, which is what gets installed.
+    ProgramSwap swap(handOver.program);
     try {
+        swap.stage(handOver.downloadedFile);
         if (!key)
             throw ReleaseRejected(
                 QStringLiteral("deze uitgave heeft geen sleutel om updates te controleren"));
-        const SignedRelease release =
-            verifyRelease(handOver.downloadedFile, *key, buildVersion(), std::nullopt);
+        const SignedRelease release = verifyRelease(swap.stagedPath(), *key, buildVersion(), std::nullopt);
         log.line(
             QStringLiteral("handtekening klopt: %1 %2").arg(release.program, logSafeText(release.version)));
-    } catch (const ReleaseRejected &rejected) {
-        log.line(QStringLiteral("de update wordt geweigerd: ") + rejected.message());
-        removeDownload(handOver);
-        return restartPrevious(handOver, log);
-    }
-
-    ProgramSwap swap(handOver.program);
-    try {
         swap.keepPrevious();
         log.line(QStringLiteral("de draaiende versie %1 is bewaard als %2")
                      .arg(buildVersion(), shown(swap.previousPath())));
-        swap.install(handOver.downloadedFile);
+        swap.install();
         log.line(QStringLiteral("de nieuwe versie staat op haar plaats: ") + shown(handOver.program));
     } catch (const RvxError &error) {
-        log.line(QStringLiteral("de nieuwe versie kan niet worden geplaatst: ") + error.message());
+        const bool refused = dynamic_cast<const ReleaseRejected *>(&error) != nullptr;
+        log.line((refused ? QStringLiteral("de update wordt geweigerd: ")
+                          : QStringLiteral("de nieuwe versie kan niet worden geplaatst: ")) +
+                 error.message());
+        swap.discardStaged();
         removeDownload(handOver);
         return restartPrevious(handOver, log);
     }

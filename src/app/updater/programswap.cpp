@@ -1,8 +1,14 @@
 #include "updater/programswap.h"
 
+#include "core/platform/atomicfile.h"
 #include "core/update/programbackup.h"
+#include "core/update/releasesignature.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -15,6 +21,10 @@ constexpr QFileDevice::Permissions executable =
 ProgramSwap::ProgramSwap(QString programPath)
     : program_(std::move(programPath)) {}
 
+QString ProgramSwap::stagedPath() const {
+    return program_ + QStringLiteral(".new");
+}
+
 QString ProgramSwap::previousPath() const {
     return program_ + QStringLiteral(".previous");
 }
@@ -23,9 +33,26 @@ void ProgramSwap::keepPrevious() {
     copyFileAtomically(program_, previousPath(), QFile::permissions(program_));
 }
 
-void ProgramSwap::install(const QString &newBuild) {
+void ProgramSwap::stage(const QString &newBuild) {
     // The download carries no mode of its own; the program keeps the one it had, and can be run.
-    copyFileAtomically(newBuild, program_, QFile::permissions(program_) | executable);
+    copyFileAtomically(newBuild, stagedPath(), QFile::permissions(program_) | executable);
+    // A missing signature is the check's to refuse, with its own reason.
+    if (QFileInfo::exists(signatureFileOf(newBuild)))
+        copyFileAtomically(signatureFileOf(newBuild), signatureFileOf(stagedPath()),
+                           QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void ProgramSwap::discardStaged() {
+    QFile::remove(stagedPath());
+    QFile::remove(signatureFileOf(stagedPath()));
+}
+
+void ProgramSwap::install() {
+    if (std::rename(QFile::encodeName(stagedPath()).constData(), QFile::encodeName(program_).constData()) !=
+        0)
+        throwWriteFailure(program_, errno);
+    QFile::remove(signatureFileOf(stagedPath()));
+    syncFolder(QFileInfo(program_).absolutePath());
 }
 
 void ProgramSwap::rollBack() {
