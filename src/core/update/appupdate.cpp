@@ -7,11 +7,11 @@
 #include "core/update/handover.h"
 #include "core/update/httpclient.h"
 #include "core/update/httperror.h"
-#include "core/update/installkind.h"
 #include "core/update/logtext.h"
 #include "core/update/profilereader.h"
 #include "core/update/programbackup.h"
 #include "core/update/programsection.h"
+#include "core/update/updatepolicy.h"
 #include "core/update/versionrule.h"
 
 #include <QDir>

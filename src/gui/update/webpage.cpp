@@ -1,6 +1,6 @@
 #include "gui/update/webpage.h"
 
-#include "core/update/installkind.h"
+#include "core/update/updatepolicy.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "core/update/installkind.h"
+#include "core/update/updatepolicy.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "core/update/installkind.h"
+#include "core/update/updatepolicy.h"
 #include "testfolder.h"
 
 #include <QFile>
 #include <QTest>
 
-class TestInstallKind : public QObject {
+class TestUpdatePolicy : public QObject {
     Q_OBJECT
 
 private slots:
@@ -13,7 +13,7 @@ private slots:
     void packagedInstall();
 };
 
-void TestInstallKind::httpsAddress_data() {
+void TestUpdatePolicy::httpsAddress_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("used");
     QTest::newRow("https") << "https://update.example.org/DravelRVX" << true;
@@ -26,13 +26,13 @@ void TestInstallKind::httpsAddress_data() {
     QTest::newRow("empty") << "" << false;
 }
 
-void TestInstallKind::httpsAddress() {
+void TestUpdatePolicy::httpsAddress() {
     QFETCH(QString, url);
     QFETCH(bool, used);
     QCOMPARE(isHttpsAddress(url), used);
 }
 
-void TestInstallKind::packagedInstall() {
+void TestUpdatePolicy::packagedInstall() {
     TestFolder folder;
     const QString program = folder.write(QStringLiteral("DravelRVX"), "program");
     QVERIFY(!isPackagedInstall(program));
@@ -41,5 +41,5 @@ void TestInstallKind::packagedInstall() {
     QVERIFY(isPackagedInstall(QStringLiteral("/usr/lib/dravelrvx/DravelRVX")));
 }
 
-QTEST_GUILESS_MAIN(TestInstallKind)
-#include "test_installkind.moc"
+QTEST_GUILESS_MAIN(TestUpdatePolicy)
+#include "test_updatepolicy.moc"
