@@ -37,11 +37,15 @@ int runWindow(int &argc, char **argv, const LaunchOptions &options) {
 
     // The update's hand-over ends the event loop without a close request; the updater starts once the
     // bridge has ended. The updater lives beside the program, whatever the working folder.
-    UpdaterHandOver handOver{ProgramFolders(QCoreApplication::applicationDirPath())};
-    WindowUpdateNotifier notifier({core.folders, dialogs, program.clock(), [&](const QString &file) {
-                                       handOver.request(file);
-                                   }});
+    UpdaterHandOver handOver{ProgramFolders(QCoreApplication::applicationDirPath()),
+                             QCoreApplication::arguments().mid(1)};
+    const UpdateLog updateLog = [&core](const QString &line) {
+        core.log.append(line);
+    };
+    WindowUpdateNotifier notifier({core.folders, dialogs, program.clock(),
+                                   [&](const QString &file) { handOver.request(file); }, updateLog});
     AppUpdate update(dialogs, notifier, programUpdateSettings(programVersion()));
+    update.setLog(updateLog);
     ShellCommands commands;
     commands.testDatabase = [&] {
         Button3Click(program.booking().database.ADO, dialogs, core.log);
