@@ -42,9 +42,9 @@ void TestServiceUnit::systemdAcceptsIt() {
     if (analyze.isEmpty())
         QSKIP("systemd-analyze is not installed (package systemd); the unit was not checked");
     QString unit = unitText();
-    QVERIFY(unit.contains(u"\nExecStart=/usr/bin/DravelRVX "));
-    unit.replace(u"\nExecStart=/usr/bin/DravelRVX "_qs,
-                 u"\nExecStart="_qs + QStringLiteral(RVX_PROGRAM) + u' ');
+    QVERIFY(unit.contains(u"\nExecStart=/usr/bin/dravelrvxd "));
+    unit.replace(u"\nExecStart=/usr/bin/dravelrvxd "_qs,
+                 u"\nExecStart="_qs + QStringLiteral(RVX_SERVICE_PROGRAM) + u' ');
     TestFolder folder;
     const QString path = folder.write(QStringLiteral("dravelrvx.service"), unit.toUtf8());
 
@@ -61,7 +61,8 @@ void TestServiceUnit::systemdAcceptsIt() {
 void TestServiceUnit::workingFolderIsWritable() {
     const QString unit = unitText();
     const QStringList command = values(unit, u"ExecStart"_qs);
-    QVERIFY(command.contains(u"--headless"));
+    // The service program, which needs no display and no widget library.
+    QCOMPARE(command.value(0), u"/usr/bin/dravelrvxd"_qs);
     const qsizetype at = command.indexOf(u"--folder");
     QVERIFY(at > 0 && at + 1 < command.size());
     const QString folder = command.at(at + 1);

@@ -32,6 +32,11 @@ public:
     // comes ten seconds after this one ended.
     void RVXControllerTimer();
 
+    // The tick comes every ten seconds from start() until stop().
+    void start() { RVXController_.start(); }
+    void stop() { RVXController_.stop(); }
+
+    // The tick's timer, for the tests that look at it or shorten it; the program uses start() and stop().
     QTimer &RVXController() { return RVXController_; }
     bool RVXBezig() const { return RVXBezig_; }
     const QString &HuidigeOrderId() const { return claimed_.currentOrderId(); }

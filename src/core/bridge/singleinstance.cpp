@@ -1,4 +1,4 @@
-#include "gui/singleinstance.h"
+#include "core/bridge/singleinstance.h"
 
 #include "core/platform/paths.h"
 #include "core/platform/systemerror.h"

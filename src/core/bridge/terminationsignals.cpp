@@ -1,4 +1,4 @@
-#include "gui/terminationsignals.h"
+#include "core/bridge/terminationsignals.h"
 
 #include "core/platform/rvxerror.h"
 

@@ -1,5 +1,5 @@
+#include "core/bridge/singleinstance.h"
 #include "core/platform/paths.h"
-#include "gui/singleinstance.h"
 #include "immutable.h"
 #include "testfolder.h"
 

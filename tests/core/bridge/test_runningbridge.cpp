@@ -1,6 +1,7 @@
-// The bridge without a window keeps the window's order of start and end steps, and a stop signal during
-// a scan ends it only after the scan.
-#include "core/bridge/headlessbridge.h"
+// The bridge without a window: the common order of start and end steps, and a stop signal during a scan
+// ends it only after the scan.
+#include "core/bridge/consolefront.h"
+#include "core/bridge/runningbridge.h"
 #include "fakeclock.h"
 #include "fakeoperator.h"
 #include "testfolder.h"
@@ -9,7 +10,7 @@
 #include <QFile>
 #include <QTest>
 
-class TestHeadlessBridge : public QObject {
+class TestRunningBridge : public QObject {
     Q_OBJECT
 
 private slots:
@@ -17,6 +18,7 @@ private slots:
     void closeDuringScanWaitsForScanEnd();
     void settingsOnlyLoadedWritesNothing();
     void tallyCountsAnswersThatWentOut();
+    void frontStepsComeInTheirPlace();
 };
 
 namespace {
@@ -48,7 +50,7 @@ public:
 
 struct Headless {
     Headless() {
-        QObject::connect(&bridge, &HeadlessBridge::quitRequested, [this] { ++quits; });
+        QObject::connect(&bridge, &RunningBridge::quitRequested, [this] { ++quits; });
     }
     // Started, with processing on between an inbox and an outbox of its own.
     void startProcessing() {
@@ -62,13 +64,58 @@ struct Headless {
     TestFolder folder;
     FakeClock clock;
     FakeOperator operatorPort;
-    HeadlessBridge bridge{folder.path(), clock, operatorPort};
+    RunningBridge bridge{folder.path(), clock, operatorPort};
+    ConsoleFront front{bridge, clock};
     int quits = 0;
+};
+
+// Notes what the bridge had done by each of its calls, and stands where a window would.
+class RecordingFront final : public BridgeFront {
+public:
+    RecordingFront(RunningBridge &bridge, const QString &folder, FakeOperator &screen)
+        : bridge_(bridge)
+        , folder_(folder)
+        , screen_(screen) {
+        bridge_.setFront(this);
+    }
+    ~RecordingFront() override { bridge_.setFront(nullptr); }
+
+    void restored() override { note(u"restored"_qs); }
+    void shown() override { note(u"shown"_qs); }
+    OperatorPort *screen() override { return &screen_; }
+    void running() override { note(u"running"_qs); }
+    void requestClose() override { bridge_.close(); }
+    std::optional<WindowPlacement> placement() const override {
+        WindowPlacement here;
+        here.normPos = {5, 6, 7, 8};
+        return here;
+    }
+    void ending() override { note(u"ending"_qs); }
+
+    QStringList steps;
+
+private:
+    void note(const QString &step) {
+        BridgeCore &core = bridge_.core();
+        QFile settingsFile(folder_ + u"/DravelRVX.xml"_qs);
+        const bool written =
+            settingsFile.open(QIODevice::ReadOnly) && settingsFile.readAll() != storedSettings;
+        steps.append(QStringLiteral("%1: timer %2, RVX_BDR %3, %4 boxes, exit log %5, file %6")
+                         .arg(step, core.poller.RVXController().isActive() ? u"on"_qs : u"off"_qs,
+                              core.settings.text(Setting::RVX_BDR))
+                         .arg(screen_.shown.size())
+                         .arg(QFile::exists(folder_ + u'/' + exitLog) ? u"yes"_qs : u"no"_qs,
+                              written ? u"written"_qs : u"as stored"_qs));
+    }
+
+    RunningBridge &bridge_;
+    QString folder_;
+    FakeOperator &screen_;
 };
 
 } // namespace
 
-void TestHeadlessBridge::startRestoresAndEndWrites() {
+void TestRunningBridge::startRestoresAndEndWrites() {
     Headless h;
     h.folder.write(QStringLiteral("DravelRVX.xml"), storedSettings);
     h.bridge.start();
@@ -92,7 +139,7 @@ void TestHeadlessBridge::startRestoresAndEndWrites() {
     QVERIFY(written.contains("<Eigen>blijft</Eigen>"));
 }
 
-void TestHeadlessBridge::closeDuringScanWaitsForScanEnd() {
+void TestRunningBridge::closeDuringScanWaitsForScanEnd() {
     Headless h;
     h.startProcessing();
     h.folder.write(QStringLiteral("inbox/a.xml"), fixture(QStringLiteral("orders/full_order.xml")));
@@ -105,7 +152,7 @@ void TestHeadlessBridge::closeDuringScanWaitsForScanEnd() {
     h.operatorPort.onPendingEvents = [&] {
         quitsAtPumps.append(h.quits);
         if (h.operatorPort.pendingEventPumps == 1)
-            h.bridge.close(); // the stop signal arrives at the first pause
+            h.front.requestClose(); // the stop signal arrives at the first pause
     };
     h.bridge.core().poller.RVXControllerTimer();
 
@@ -119,13 +166,13 @@ void TestHeadlessBridge::closeDuringScanWaitsForScanEnd() {
 
     // A second stop signal changes nothing.
     QVERIFY(QFile::remove(h.folder.path(u"RVX/"_qs + dumps.first())));
-    h.bridge.close();
+    h.front.requestClose();
     QCOMPARE(h.quits, 1);
     QVERIFY(h.folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs).isEmpty());
 }
 
 // The database test reads the settings and must leave the working folder as it found it.
-void TestHeadlessBridge::settingsOnlyLoadedWritesNothing() {
+void TestRunningBridge::settingsOnlyLoadedWritesNothing() {
     Headless h;
     h.folder.write(QStringLiteral("DravelRVX.xml"), storedSettings);
     h.bridge.loadSettings();
@@ -138,7 +185,7 @@ void TestHeadlessBridge::settingsOnlyLoadedWritesNothing() {
 
 // An answer that had to be made again (its backup copy could not be written at first) is counted once,
 // when it goes out.
-void TestHeadlessBridge::tallyCountsAnswersThatWentOut() {
+void TestRunningBridge::tallyCountsAnswersThatWentOut() {
     Headless h;
     h.startProcessing();
     h.bridge.core().settings.setFlag(Setting::RVXBackup, true);
@@ -162,5 +209,31 @@ void TestHeadlessBridge::tallyCountsAnswersThatWentOut() {
     QCOMPARE(h.bridge.tally().refusedToday(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestHeadlessBridge)
-#include "test_headlessbridge.moc"
+// The front's steps come after the settings are restored; the working folders are checked once it has
+// shown itself; it goes after the exit dump and before the settings file is written, which holds the
+// place the front reported.
+void TestRunningBridge::frontStepsComeInTheirPlace() {
+    TestFolder folder;
+    FakeClock clock;
+    FakeOperator screen;
+    folder.write(QStringLiteral("DravelRVX.xml"), storedSettings);
+    folder.write(QStringLiteral("TempDownloads"), "a file where the folder should be");
+    RunningBridge bridge(folder.path(), clock, screen);
+    RecordingFront front(bridge, folder.path(), screen);
+
+    bridge.start();
+    bridge.end();
+
+    QCOMPARE(front.steps, (QStringList{
+                              u"restored: timer on, RVX_BDR 7, 0 boxes, exit log no, file as stored"_qs,
+                              u"shown: timer on, RVX_BDR 7, 0 boxes, exit log no, file as stored"_qs,
+                              u"running: timer on, RVX_BDR 7, 1 boxes, exit log no, file as stored"_qs,
+                              u"ending: timer off, RVX_BDR 7, 1 boxes, exit log yes, file as stored"_qs,
+                          }));
+    QVERIFY(screen.shown.constFirst().contains(u"TempDownloads"));
+    const QByteArray written = folder.read(QStringLiteral("DravelRVX.xml"));
+    QVERIFY2(written.contains("<NormPos>5,6,7,8</NormPos>"), written.constData());
+}
+
+QTEST_GUILESS_MAIN(TestRunningBridge)
+#include "test_runningbridge.moc"
