@@ -1,15 +1,19 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 
 class ProgramFolders;
 
-// One bridge per program folder: two bridges on one inbox would book every order twice. The lock is a
-// file under RVX; a lock left behind by a crashed bridge is taken over.
+// One bridge per program folder: two bridges on one inbox would book every order twice. The lock is an
+// advisory lock (flock) held on the file RVX/DravelRVX.lock for as long as the bridge runs; the kernel
+// lets go of it when the process ends however it ends, so a file left behind, empty or not, never keeps a
+// bridge from starting.
 class SingleInstanceLock {
 public:
     explicit SingleInstanceLock(const ProgramFolders &folders);
+    ~SingleInstanceLock();
+    SingleInstanceLock(const SingleInstanceLock &) = delete;
+    SingleInstanceLock &operator=(const SingleInstanceLock &) = delete;
 
     // False when another bridge runs from the same program folder, and also when no lock can be made
     // (a read-only folder): unguarded, a second bridge could start beside this one.
@@ -22,6 +26,7 @@ public:
 private:
     QString programFolder_;
     QString rvxFolder_;
-    QLockFile lock_;
-    QLockFile::LockError error_ = QLockFile::NoError;
+    QString path_;
+    int fd_ = -1;
+    int error_ = 0; // errno of the failed acquire(); EWOULDBLOCK: another bridge holds the lock
 };

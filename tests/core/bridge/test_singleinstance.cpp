@@ -3,6 +3,7 @@
 #include "immutable.h"
 #include "testfolder.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 class TestSingleInstance : public QObject {
@@ -11,6 +12,8 @@ class TestSingleInstance : public QObject {
 private slots:
     void onePerProgramFolder();
     void releasedLockLetsTheNextBridgeStart();
+    void fileLeftBehindNeverBlocks_data();
+    void fileLeftBehindNeverBlocks();
     void folderWithoutALockStopsTheBridge_data();
     void folderWithoutALockStopsTheBridge();
 };
@@ -36,6 +39,27 @@ void TestSingleInstance::releasedLockLetsTheNextBridgeStart() {
     ending.release();
     SingleInstanceLock next{ProgramFolders(folder.path())};
     QVERIFY(next.acquire());
+}
+
+void TestSingleInstance::fileLeftBehindNeverBlocks_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty, as a power cut right after creating it leaves it") << QByteArray();
+    QTest::newRow("a dead bridge's") << QByteArray("999999\nelsewhere\n");
+    QTest::newRow("not text") << QByteArray("\0\0\xff", 3);
+}
+
+// Only a running bridge holds the lock: what a stopped one left in the file cannot keep the next from
+// starting, and the file then names the new holder.
+void TestSingleInstance::fileLeftBehindNeverBlocks() {
+    QFETCH(QByteArray, content);
+    TestFolder folder;
+    folder.write(QStringLiteral("RVX/DravelRVX.lock"), content);
+    SingleInstanceLock lock{ProgramFolders(folder.path())};
+    QVERIFY(lock.acquire());
+    QVERIFY(folder.read(QStringLiteral("RVX/DravelRVX.lock"))
+                .startsWith(QByteArray(QByteArray::number(QCoreApplication::applicationPid()) + '\n')));
+    SingleInstanceLock second{ProgramFolders(folder.path())};
+    QVERIFY(!second.acquire());
 }
 
 void TestSingleInstance::folderWithoutALockStopsTheBridge_data() {
