@@ -16,7 +16,7 @@ SingleInstanceLock::SingleInstanceLock(const ProgramFolders &folders)
 }
 
 bool SingleInstanceLock::acquire() {
-    QDir().mkdir(rvxFolder_);
+    makePrivateFolder(rvxFolder_);
     const bool locked = lock_.tryLock(0);
     error_ = locked ? QLockFile::NoError : lock_.error();
     return locked;

@@ -101,7 +101,7 @@ void Acknowledgement::write(const QString &orderId, const QString &code) const {
     const QString name = names(orderId, code).constFirst();
     writeFileAtomically(joinPath(settings_.text(Setting::xRVXUitgaand), name), content);
     if (settings_.flag(Setting::RVXBackup))
-        writeFileAtomically(joinPath(folders_.outgoingBackups(), name), content);
+        writePrivateFileAtomically(joinPath(folders_.outgoingBackups(), name), content);
 }
 
 } // namespace booking
