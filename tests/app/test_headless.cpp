@@ -12,7 +12,18 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <QRegularExpression>
+
 #include <csignal>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef PR_SET_MDWE // Linux 6.3; the C library's headers may be older than the kernel
+#define PR_SET_MDWE 65
+#define PR_MDWE_REFUSE_EXEC_GAIN 1
+#endif
 
 class TestHeadless : public QObject {
     Q_OBJECT
@@ -28,6 +39,8 @@ private slots:
     void servesAsService();
     void goesOnWhenStandardOutputCloses_data();
     void goesOnWhenStandardOutputCloses();
+    void logLinesFromOutsideStayOneLine();
+    void booksUnderTheServiceConditions();
     void testDatabase_data();
     void testDatabase();
     void serviceLoadsNoWindowLibrary_data();
@@ -95,6 +108,26 @@ void stopBridge(QProcess &process, int signal) {
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
+}
+
+// Starts the bridge with the order of prepareBookingFolder() held back, then moves it into the inbox: the
+// bridge scans at once instead of at its first tick. Returns once the order is answered.
+void bookHeldBackOrder(QProcess &bridge, const QString &program, const QString &work) {
+    const QString order = work + u"/inbox/order.xml"_qs;
+    const QString heldBack = work + u"/order.xml"_qs;
+    QVERIFY(QFile::rename(order, heldBack));
+    startBridge(bridge, program, {u"--headless"_qs, u"--folder"_qs, work}, work);
+    QVERIFY(QFile::rename(heldBack, order));
+    QTRY_VERIFY_WITH_TIMEOUT(!acknowledgements(work).isEmpty(), 30000);
+}
+
+// Every line as the log writes it: a time stamp and " - ", nothing that steers a terminal.
+void verifyOneLinePerLine(const QStringList &lines) {
+    static const QRegularExpression logLine(
+        u"^\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - [^\\x00-\\x1f\\x7f]*$"_qs);
+    QVERIFY(!lines.isEmpty());
+    for (const QString &line : lines)
+        QVERIFY2(logLine.match(line).hasMatch(), line.toUtf8().toPercentEncoding(" -:\\").constData());
 }
 
 } // namespace
@@ -260,6 +293,73 @@ void TestHeadless::goesOnWhenStandardOutputCloses() {
     QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("work/DravelRVX.xml.defect")), 20000);
     QTest::qWait(500);
     QCOMPARE(bridge.state(), QProcess::Running);
+    stopBridge(bridge, SIGTERM);
+}
+
+// An order id and a file name are written by whoever writes the inbox: they must not forge a log line
+// on standard output (the journal) or in the log file, nor reach a terminal as an escape sequence.
+void TestHeadless::logLinesFromOutsideStayOneLine() {
+    TestFolder folder;
+    const QString program = QStringLiteral(RVX_SERVICE_PROGRAM);
+    const QString work = folder.path(QStringLiteral("work"));
+    prepareBookingFolder(work);
+    QByteArray order = folder.read(QStringLiteral("work/inbox/order.xml"));
+    order.replace("<orderId>4711</orderId>",
+                  "<orderId>4711\r\n13-12 00:00:00 - order: FORGED\x1b[2J</orderId>");
+    folder.write(QStringLiteral("work/inbox/order.xml"), order);
+    folder.write(QStringLiteral("work/inbox/bad\n13-12 00:00:00 - order: FORGED.xml"), "no order exchange");
+    QProcess bridge;
+    bridge.setProcessEnvironment(withoutDisplay());
+    bookHeldBackOrder(bridge, program, work);
+    stopBridge(bridge, SIGTERM);
+
+    const QByteArray out = bridge.readAllStandardOutput();
+    QVERIFY(!out.contains('\x1b'));
+    const QStringList lines = QString::fromLocal8Bit(out).split(u'\n', Qt::SkipEmptyParts);
+    verifyOneLinePerLine(lines);
+    for (const QString &line : lines.filter(u"FORGED"_qs))
+        QVERIFY2(line.contains(u"\\n13-12 00:00:00 - order: FORGED"), qPrintable(line));
+    QCOMPARE(lines.filter(u" - order: 4711\\r\\n13-12 00:00:00 - order: FORGED\\x1b[2J"_qs).size(), 1);
+    QCOMPARE(lines.filter(u"/bad\\n13-12 00:00:00 - order: FORGED.xml"_qs).size(), 1);
+    const QStringList logFiles = folder.list(QStringLiteral("work/RVX/LOGS"));
+    QCOMPARE(logFiles.size(), 1);
+    const QByteArray logFile = folder.read(u"work/RVX/LOGS/"_qs + logFiles.constFirst());
+    QVERIFY(logFile.endsWith("\r\n"));
+    QStringList fileLines = QString::fromLatin1(logFile).split(u"\r\n"_qs);
+    fileLines.removeLast();
+    verifyOneLinePerLine(fileLines);
+}
+
+// What the unit allows the service, as far as it can be had without systemd: no writable and
+// executable memory, the umask, and an address space of half the unit's memory ceiling (the address space is
+// always larger than the memory in use).
+void TestHeadless::booksUnderTheServiceConditions() {
+    TestFolder folder;
+    const QString program = QStringLiteral(RVX_SERVICE_PROGRAM);
+    const QString work = folder.path(QStringLiteral("work"));
+    prepareBookingFolder(work);
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(u"QT_ENABLE_REGEXP_JIT"_qs, u"0"_qs);
+    const auto serviceConditions = [] {
+        constexpr rlim_t addressSpace = rlim_t(256) << 20;
+        const rlimit limit{addressSpace, addressSpace};
+        ::umask(0077);
+        if (::setrlimit(RLIMIT_AS, &limit) != 0 ||
+            ::prctl(PR_SET_MDWE, PR_MDWE_REFUSE_EXEC_GAIN, 0, 0, 0) != 0)
+            ::_exit(125);
+    };
+    QProcess probe;
+    probe.setChildProcessModifier(serviceConditions);
+    probe.start(QStringLiteral("true"), QStringList());
+    QVERIFY(probe.waitForFinished(20000));
+    if (probe.exitCode() == 125)
+        QSKIP("this kernel cannot refuse writable and executable memory (Linux 6.3 and later can)");
+    QProcess bridge;
+    bridge.setProcessEnvironment(environment);
+    bridge.setChildProcessModifier(serviceConditions);
+    bookHeldBackOrder(bridge, program, work);
+    QVERIFY2(acknowledgements(work).first().startsWith(u"Vorta_1_4711_"),
+             qPrintable(acknowledgements(work).first()));
     stopBridge(bridge, SIGTERM);
 }
 

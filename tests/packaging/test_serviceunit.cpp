@@ -13,6 +13,7 @@ class TestServiceUnit : public QObject {
 private slots:
     void systemdAcceptsIt();
     void workingFolderIsWritable();
+    void exposureIsLow();
 };
 
 namespace {
@@ -69,6 +70,23 @@ void TestServiceUnit::workingFolderIsWritable() {
     QCOMPARE(values(unit, u"ProtectSystem"_qs), QStringList{u"strict"_qs});
     QVERIFY2(values(unit, u"ReadWritePaths"_qs).contains(folder), qPrintable(folder));
     QCOMPARE(u"/var/lib/"_qs + values(unit, u"StateDirectory"_qs).value(0), folder);
+}
+
+// The service reads files that another party writes: what it may do beyond its job stays small.
+// systemd rates the unit from 0 (nothing exposed) to 10; 2.5 and below is its "OK".
+void TestServiceUnit::exposureIsLow() {
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (analyze.isEmpty())
+        QSKIP("systemd-analyze is not installed (package systemd); the unit was not rated");
+    QProcess security;
+    security.start(analyze, {u"security"_qs, u"--offline=yes"_qs,
+                             QStringLiteral(RVX_SOURCE_DIR "/packaging/dravelrvx.service")});
+    QVERIFY(security.waitForFinished(60000));
+    const QString report = QString::fromUtf8(security.readAllStandardOutput());
+    const QRegularExpressionMatch overall =
+        QRegularExpression(u"Overall exposure level for dravelrvx\\.service: (\\d+\\.\\d)"_qs).match(report);
+    QVERIFY2(overall.hasMatch(), qPrintable(report + QString::fromUtf8(security.readAllStandardError())));
+    QVERIFY2(overall.captured(1).toDouble() <= 2.5, qPrintable(report));
 }
 
 QTEST_GUILESS_MAIN(TestServiceUnit)

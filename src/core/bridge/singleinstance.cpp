@@ -25,7 +25,7 @@ SingleInstanceLock::~SingleInstanceLock() {
 bool SingleInstanceLock::acquire() {
     if (fd_ >= 0)
         return true;
-    QDir().mkdir(rvxFolder_);
+    makePrivateFolder(rvxFolder_);
     const int fd =
         ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {

@@ -51,7 +51,7 @@ void AnswerOutbox::stage(const ProgressRecord &r, int index, const QString &outb
     FileBatch answer; // removed again unless the whole answer could be staged
     answer.add(r.stagedAnswerPath(outbox, index), bytes);
     if (backup)
-        answer.add(stagedBackup, bytes);
+        answer.add(stagedBackup, bytes, FileBatch::privateMode);
     else // a copy staged by a try that was cut off while backups were on is not this answer's
         QFile::remove(stagedBackup);
     staged_->absorb(answer);

@@ -134,7 +134,7 @@ std::optional<ClaimedFiles::InboxFile> InboxPoller::readyToClaim(const QString &
     // read again.
     InboxFileReader::Result file;
     try {
-        file = reader_.read(path);
+        file = reader_.read(path, settings_.fileOnly().inboxFileLimit);
     } catch (const RvxError &) {
         if (!QFileInfo::exists(path))
             return {}; // another bridge claimed it after the listing
@@ -145,6 +145,10 @@ std::optional<ClaimedFiles::InboxFile> InboxPoller::readyToClaim(const QString &
                      QStringLiteral("%1 is %2, geen gewoon bestand; het wordt niet ingelezen en blijft in de "
                                     "inkomende map staan")
                          .arg(path, file.kind));
+        return {};
+    }
+    if (file.status == InboxFileReader::Status::TooLarge) {
+        logErrorOnce(QLatin1StringView("too large:") + path, file.message);
         return {};
     }
     if (file.status == InboxFileReader::Status::StillBeingWritten) {

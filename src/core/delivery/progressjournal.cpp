@@ -313,7 +313,7 @@ void ProgressJournal::rewrite(const QMap<QString, QByteArray> &states) {
     for (const QByteArray &line : states)
         content += line;
     needsRewrite_ = true; // until this succeeds
-    writeFileAtomically(path(), content);
+    writePrivateFileAtomically(path(), content);
     needsRewrite_ = false;
     size_ = content.size();
 }

@@ -1,44 +1,28 @@
 #include "core/inbox/inboxfilereader.h"
 
+#include "core/platform/checkedinboxfile.h"
 #include "core/platform/clock.h"
-#include "core/platform/rvxerror.h"
-#include "core/platform/systemerror.h"
 
-#include <QDir>
 #include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// What an entry that is no regular file is, in the operator's words.
-QString specialKind(mode_t mode) {
-    if (S_ISLNK(mode))
-        return QStringLiteral("een symbolische koppeling");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("een FIFO (benoemde pijp)");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("een apparaatbestand");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("een socket");
-    return QStringLiteral("geen gewoon bestand");
-}
-
-InboxFileReader::Result notARegularFile(mode_t mode) {
+InboxFileReader::Result notReadable(const CheckedInboxFile &file) {
     InboxFileReader::Result result;
-    result.status = InboxFileReader::Status::NotARegularFile;
-    result.kind = specialKind(mode);
+    result.size = file.size();
+    if (file.verdict() == CheckedInboxFile::Verdict::TooLarge) {
+        result.status = InboxFileReader::Status::TooLarge;
+        result.message = file.tooLargeText();
+    } else {
+        result.status = InboxFileReader::Status::NotARegularFile;
+        result.kind = file.kind();
+    }
     return result;
-}
-
-[[noreturn]] void failOpen(const QString &path, int error) {
-    throw RvxError(QStringLiteral("Kan bestand %1 niet openen: %2")
-                       .arg(QDir::toNativeSeparators(path), systemErrorText(error)));
 }
 
 // A broken lease is announced with SIGIO, whose default action ends the process. Our leases live only
@@ -51,24 +35,6 @@ void ignoreLeaseBreakSignal() {
         return true;
     }();
     Q_UNUSED(done);
-}
-
-QByteArray readAll(int fd, const QString &path, qint64 sizeHint) {
-    QByteArray content;
-    content.reserve(sizeHint);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            return content;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw RvxError(QStringLiteral("Kan bestand %1 niet lezen: %2")
-                               .arg(QDir::toNativeSeparators(path), systemErrorText(errno)));
-        }
-        content.append(buffer, n);
-    }
 }
 
 // The name of the text's root element: the first tag that is not a declaration, comment or doctype.
@@ -160,30 +126,18 @@ bool InboxFileReader::stableLongEnough(const QString &path, qint64 size, qint64 
     return it->since.msecsTo(now) >= stableForMs;
 }
 
-InboxFileReader::Result InboxFileReader::read(const QString &path) {
+InboxFileReader::Result InboxFileReader::read(const QString &path, qint64 sizeLimit) {
     seenThisScan_.insert(path);
-    const QByteArray native = QFile::encodeName(path);
-    struct stat info {};
-    if (::lstat(native.constData(), &info) != 0)
-        failOpen(path, errno);
-    if (S_ISDIR(info.st_mode))
-        failOpen(path, EISDIR);
-    if (!S_ISREG(info.st_mode))
-        return notARegularFile(info.st_mode);
-    // O_NOFOLLOW and the second look close the gap in which the entry could be swapped for a link or FIFO.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0 && errno == ELOOP)
-        return notARegularFile(S_IFLNK);
-    if (fd < 0)
-        failOpen(path, errno);
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-    if (::fstat(fd, &info) != 0)
-        failOpen(path, errno);
-    if (!S_ISREG(info.st_mode))
-        return notARegularFile(info.st_mode);
+    const CheckedInboxFile file(path, sizeLimit);
+    if (file.verdict() != CheckedInboxFile::Verdict::Readable)
+        return notReadable(file);
+    const int fd = file.descriptor();
+    const struct stat &info = file.status();
     Result result;
     result.size = info.st_size;
     result.modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    result.device = info.st_dev;
+    result.inode = info.st_ino;
 
     const qint64 modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     // A writer may close the file between rounds of writing: an unfinished text waits until it has not
@@ -196,7 +150,7 @@ InboxFileReader::Result InboxFileReader::read(const QString &path) {
     };
     if (leases_ == Leases::UseWhereSupported && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
         const auto releaseLease = qScopeGuard([fd] { ::fcntl(fd, F_SETLEASE, F_UNLCK); });
-        result.content = readAll(fd, path, info.st_size);
+        result.content = file.readAll();
         result.status = Status::Read;
         waits_.remove(path);
         finishedOrLeftAlone(result);
@@ -209,7 +163,7 @@ InboxFileReader::Result InboxFileReader::read(const QString &path) {
         return waitForWriter(path);
     observations_.remove(path);
     waits_.remove(path);
-    result.content = readAll(fd, path, info.st_size);
+    result.content = file.readAll();
     result.status = Status::Read;
     finishedOrLeftAlone(result);
     return result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/checkedinboxfile.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -20,7 +22,8 @@ public:
     enum class Status {
         Read,
         StillBeingWritten, // leave it for a later scan
-        NotARegularFile,   // a link, FIFO, device or socket: never opened, never taken in
+        NotARegularFile,   // a link, FIFO, device or socket: never read, never taken in
+        TooLarge,          // past the size limit: never read, never taken in
     };
     // A writer that holds a file longer than this is named in the log: the order it carries waits.
     static constexpr qint64 writerHangsAfterMs = 60 * 1000;
@@ -36,16 +39,22 @@ public:
         QByteArray content;
         qint64 size = 0;
         qint64 modifiedMs = 0;
+        // Read: which file was read, so that a claim can tell whether its name still stands for it.
+        dev_t device = 0;
+        ino_t inode = 0;
         // NotARegularFile: what the entry is, for the operator.
         QString kind;
+        // TooLarge: the line for the operator, naming the size and the limit.
+        QString message;
     };
 
     enum class Leases { UseWhereSupported, Never };
     explicit InboxFileReader(const Clock &clock, Leases leases = Leases::UseWhereSupported);
 
-    // Throws RvxError when the file cannot be opened or read. Only regular files are opened: a link
-    // could hand out a file the inbox's writer may not read, and opening a FIFO could block the scan.
-    Result read(const QString &path);
+    // Throws RvxError when the file cannot be opened or read. Only regular files within the size limit
+    // are read: a link could hand out a file the inbox's writer may not read, opening a FIFO could block
+    // the scan, and a huge file (or a device) could take all memory.
+    Result read(const QString &path, qint64 sizeLimit = CheckedInboxFile::defaultSizeLimit);
 
     // Files not asked for between these calls are forgotten.
     void beginScan();

@@ -67,6 +67,8 @@ private slots:
     void fileStillBeingWrittenIsLeftForLater();
     void hungWriterIsNamedOnce();
     void withoutOutboxNothingIsTakenIn();
+    void fileOverTheSizeLimitStaysUnread_data();
+    void fileOverTheSizeLimitStaysUnread();
     void onlyRegularFilesAreTakenIn_data();
     void onlyRegularFilesAreTakenIn();
     void backupIsNoMoreReadableThanTheFile_data();
@@ -482,6 +484,8 @@ void TestInboxPoller::lastingCauseIsRepeatedHourly_data() {
     QTest::newRow("file cannot be taken in")
         << QStringLiteral("delete") << QStringLiteral("niet in behandeling nemen");
     QTest::newRow("log cannot be saved") << QStringLiteral("rotation") << QStringLiteral("RVX20261209");
+    QTest::newRow("file over the size limit")
+        << QStringLiteral("size") << QStringLiteral("groter dan de grens");
 }
 
 void TestInboxPoller::lastingCauseIsRepeatedHourly() {
@@ -499,6 +503,8 @@ void TestInboxPoller::lastingCauseIsRepeatedHourly() {
         stuck = std::make_unique<Immutable>(inbox(QStringLiteral("a.xml")));
         if (!stuck->ok())
             QSKIP("chattr +i is not available on this file system");
+    } else if (cause == u"size") {
+        f_->settings.setFileOnly({.inboxFileLimit = 100});
     } else {
         QDir(f_->folders.logs()).removeRecursively();
         f_->folder.write(QStringLiteral("program/RVX/LOGS"), "not a folder");
@@ -521,6 +527,37 @@ void TestInboxPoller::lastingCauseIsRepeatedHourly() {
     QCOMPARE(warnings(), 2);
     // The file that waits is never booked twice meanwhile.
     QVERIFY(orders_->records.size() <= 1);
+}
+
+void TestInboxPoller::fileOverTheSizeLimitStaysUnread_data() {
+    QTest::addColumn<qint64>("overLimit");
+    QTest::newRow("at the limit") << qint64(0);
+    QTest::newRow("one byte over") << qint64(1);
+}
+
+void TestInboxPoller::fileOverTheSizeLimitStaysUnread() {
+    QFETCH(qint64, overLimit);
+    const QByteArray content = head + record(1) + tail + QByteArray(100, ' '); // larger than b.xml
+    f_->settings.setFileOnly({.inboxFileLimit = content.size() - overLimit});
+    drop(QStringLiteral("a.xml"), content);
+    drop(QStringLiteral("b.xml"), head + record(2) + tail);
+
+    poller_->RVXControllerTimer();
+    if (overLimit == 0) {
+        QCOMPARE(orders_->records.size(), 2);
+        QVERIFY(logTexts().isEmpty());
+        return;
+    }
+    QCOMPARE(orders_->records, QList<QStringList>{lines(2)}); // the file beside it goes on
+    QCOMPARE(
+        logTexts(),
+        QStringList{QStringLiteral(" - ERR: Bestand %1 is 0.0 MB groot (%2 bytes), groter dan de grens van "
+                                   "0.0 MB voor inkomende bestanden; het wordt niet ingelezen en blijft in "
+                                   "de inkomende map staan. De grens staat als RVXMaxBestandMB_Text in "
+                                   "DravelRVX.xml")
+                        .arg(inbox(QStringLiteral("a.xml")))
+                        .arg(content.size())});
+    QVERIFY(QFileInfo::exists(inbox(QStringLiteral("a.xml"))));
 }
 
 void TestInboxPoller::onlyRegularFilesAreTakenIn_data() {

@@ -24,6 +24,8 @@ private slots:
     void aMissingFileCannotBeOpened();
     void anUnfinishedTextWaitsForItsWriter_data();
     void anUnfinishedTextWaitsForItsWriter();
+    void whatWasOpenedIsWhatIsRead_data();
+    void whatWasOpenedIsWhatIsRead();
 };
 
 void TestInboxFileReader::readsAWholeFile() {
@@ -214,6 +216,47 @@ void TestInboxFileReader::anUnfinishedTextWaitsForItsWriter() {
     const auto result = reader.read(path);
     QCOMPARE(result.status, InboxFileReader::Status::Read);
     QCOMPARE(result.content, content);
+}
+
+void TestInboxFileReader::whatWasOpenedIsWhatIsRead_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("name given to another file") << QStringLiteral("swap") << true;
+    QTest::newRow("name removed") << QStringLiteral("remove") << true;
+    QTest::newRow("grown past the limit") << QStringLiteral("grow") << false;
+}
+
+// The writer of the inbox can swap a name between the look and the read, or keep writing: what is read is
+// the file that was checked, and never more than the limit.
+void TestInboxFileReader::whatWasOpenedIsWhatIsRead() {
+    QFETCH(QString, change);
+    QFETCH(bool, read);
+    TestFolder folder;
+    const QByteArray content = "<exchanges version=\"3.0\"/>";
+    const QString path = folder.write(QStringLiteral("a.xml"), content);
+    const CheckedInboxFile file(path, content.size());
+    QCOMPARE(file.verdict(), CheckedInboxFile::Verdict::Readable);
+    if (change == u"swap") {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(folder.write(QStringLiteral("secret"), "private"), path));
+    } else if (change == u"remove") {
+        QVERIFY(QFile::remove(path));
+    } else {
+        QFile grow(path);
+        QVERIFY(grow.open(QIODevice::Append));
+        QCOMPARE(grow.write("more"), 4);
+    }
+    try {
+        QCOMPARE(file.readAll(), content);
+        QVERIFY(read);
+    } catch (const RvxError &e) {
+        QVERIFY2(!read, qPrintable(e.message()));
+        QVERIFY2(e.message().contains(u"voorbij de grens"), qPrintable(e.message()));
+    }
+    // One byte over the limit is not read at all.
+    const CheckedInboxFile larger(folder.write(QStringLiteral("b.xml"), content + ' '), content.size());
+    QCOMPARE(larger.verdict(), CheckedInboxFile::Verdict::TooLarge);
+    QVERIFY_THROWS_EXCEPTION(RvxError, larger.readAll());
 }
 
 QTEST_GUILESS_MAIN(TestInboxFileReader)
