@@ -28,7 +28,7 @@ int runWindow(int &argc, char **argv, const LaunchOptions &options) {
     RvxApplication app(argc, argv);
     // The window hides to the tray; the program ends by a close request only.
     RvxApplication::setQuitOnLastWindowClosed(false);
-    BridgeProgram program(options, app.failureHandler());
+    BridgeProgram program(options, app.failureHandler(), BridgeProgram::WithoutFolder::PersonalDataFolder);
     if (!program.takeWorkingFolder(refuseToStart))
         return 1;
     OperatorDialogs dialogs;

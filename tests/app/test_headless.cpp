@@ -33,6 +33,8 @@ private slots:
     void commandLine();
     void workingFolderTakesEverything_data();
     void workingFolderTakesEverything();
+    void readOnlyProgramFolderIsNeverTheWorkingFolder_data();
+    void readOnlyProgramFolderIsNeverTheWorkingFolder();
     void secondBridgeOnFolderIsRefused_data();
     void secondBridgeOnFolderIsRefused();
     void servesAsService_data();
@@ -43,6 +45,14 @@ private slots:
     void booksUnderTheServiceConditions();
     void testDatabase_data();
     void testDatabase();
+    void unusableSettingsFileIsNamedAndKept_data();
+    void unusableSettingsFileIsNamedAndKept();
+    void checkTellsEveryProblem_data();
+    void checkTellsEveryProblem();
+    void hangUpReadsSettingsAgain_data();
+    void hangUpReadsSettingsAgain();
+    void settingsEditedWhileRunningSurviveStop_data();
+    void settingsEditedWhileRunningSurviveStop();
     void serviceLoadsNoWindowLibrary_data();
     void serviceLoadsNoWindowLibrary();
 };
@@ -78,6 +88,7 @@ struct InstalledProgram {
         if (!QFile::copy(program, path))
             qFatal("cannot copy the program");
         work = folder.path(QStringLiteral("work"));
+        writeIdleSettings(work);
         arguments = headless + QStringList{u"--folder"_qs, work};
         withoutWindow = program == serviceProgram || !headless.isEmpty();
     }
@@ -146,13 +157,14 @@ void TestHeadless::commandLine_data() {
             << program << QStringList{u"--version"_qs} << 0 << u"DravelRVX 9.0.0.4\n"_qs << QString();
         QTest::addRow("%s, unknown option", name.constData())
             << program << QStringList{u"--headles"_qs} << 2 << QString() << u"Onbekende optie"_qs;
-        QTest::addRow("%s, folder that cannot be made", name.constData())
+        // A mistyped folder holds no settings: named, and nothing is made there.
+        QTest::addRow("%s, folder without settings", name.constData())
             << program << QStringList{u"--headless"_qs, u"--folder"_qs, u"/proc/rvx-work"_qs} << 1
-            << QString() << u"kan niet worden gemaakt"_qs;
+            << QString() << u"Instellingenbestand /proc/rvx-work/DravelRVX.xml ontbreekt"_qs;
     }
-    QTest::newRow("dravelrvxd, headless implied, folder that cannot be made")
+    QTest::newRow("dravelrvxd, headless implied, folder without settings")
         << serviceProgram << QStringList{u"--folder"_qs, u"/proc/rvx-work"_qs} << 1 << QString()
-        << u"kan niet worden gemaakt"_qs;
+        << u"--folder"_qs;
 }
 
 // No display and no platform plugin: the options are answered before any window application exists.
@@ -199,6 +211,47 @@ void TestHeadless::workingFolderTakesEverything() {
     QCOMPARE(folder.list(QStringLiteral("work/RVX/LOGS")).filter(u".LOG"_qs).size(), 1);
 }
 
+void TestHeadless::readOnlyProgramFolderIsNeverTheWorkingFolder_data() {
+    addHeadlessRows();
+    QTest::newRow("window") << windowProgram << QStringList();
+}
+
+// Installed under /usr and started without --folder: the window works in the user's own data folder, a
+// service refuses and says how to give it one. Run as an ordinary user, to whom the folder is read-only.
+void TestHeadless::readOnlyProgramFolderIsNeverTheWorkingFolder() {
+    InstalledProgram installed;
+    const TestFolder &folder = installed.folder;
+    const QString data = folder.mkdir(QStringLiteral("data"));
+    const auto nobodyMayEnter = QFileDevice::Permissions(0x7755);
+    QVERIFY(QFile::setPermissions(folder.path(), nobodyMayEnter));
+    QVERIFY(QFile::setPermissions(folder.path(QStringLiteral("bin")), QFileDevice::Permissions(0x5555)));
+    QVERIFY(::chown(QFile::encodeName(data).constData(), 65534, 65534) == 0);
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(u"XDG_DATA_HOME"_qs, data);
+    if (!installed.withoutWindow)
+        environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+    QProcess bridge;
+    bridge.setProcessEnvironment(environment);
+    const QStringList asNobody{u"--reuid=65534"_qs, u"--regid=65534"_qs, u"--clear-groups"_qs,
+                               installed.path};
+    const QStringList headless = installed.arguments.mid(0, installed.arguments.indexOf(u"--folder"_qs));
+
+    if (installed.withoutWindow) {
+        bridge.start(u"setpriv"_qs, asNobody + headless);
+        QVERIFY(bridge.waitForFinished(20000));
+        QCOMPARE(bridge.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(bridge.readAllStandardError());
+        QVERIFY2(err.contains(u"(geen toestemming)") && err.contains(u"--folder"), qPrintable(err));
+        QVERIFY(folder.list(QStringLiteral("data")).isEmpty());
+    } else {
+        const QString work = data + u"/dravelrvx"_qs;
+        startBridge(bridge, u"setpriv"_qs, asNobody, work);
+        stopBridge(bridge, SIGTERM);
+        QVERIFY(QFileInfo::exists(work + u"/DravelRVX.xml"_qs));
+    }
+    QCOMPARE(folder.list(QStringLiteral("bin")), QStringList{installed.name});
+}
+
 void TestHeadless::secondBridgeOnFolderIsRefused_data() {
     addHeadlessRows();
 }
@@ -240,6 +293,7 @@ void TestHeadless::servesAsService() {
     QProcessEnvironment environment = withoutDisplay();
     environment.insert(u"NOTIFY_SOCKET"_qs, QString::fromLocal8Bit(systemd.name()));
     environment.insert(u"WATCHDOG_USEC"_qs, u"1000000"_qs);
+    environment.insert(u"JOURNAL_STREAM"_qs, u"8:4711"_qs);
     QProcess bridge;
     bridge.setProcessEnvironment(environment);
     startBridge(bridge, installed.path, installed.arguments, work);
@@ -263,6 +317,16 @@ void TestHeadless::servesAsService() {
     // Every line of the log went out as it was appended, and only once.
     const QStringList logged = out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(logged.filter(u" - order: 4711"_qs).size(), 1);
+    // The journal learns each line's priority, what the bridge works on, and that it stopped.
+    for (const QString &line : logged)
+        QVERIFY2(QRegularExpression(u"^<[346]>\\d"_qs).match(line).hasMatch(), qPrintable(line));
+    const QStringList started =
+        logged.filter(u" - Gestart: DravelRVX 9.0.0.4, werkmap "_qs + work +
+                      u", database SQLite rvx.db (rvx), inkomend "_qs + work + u"/inbox"_qs);
+    QCOMPARE(started.size(), 1);
+    QVERIFY(started.first().startsWith(u"<6>"));
+    QVERIFY2(logged.last().startsWith(u"<6>") && logged.last().endsWith(u" - Gestopt"),
+             qPrintable(logged.last()));
     QCOMPARE(folder.list(QStringLiteral("work/RVX")).filter(u".TXT"_qs).size(), 1);
     const QByteArray written = folder.read(QStringLiteral("work/DravelRVX.xml"));
     QVERIFY(written.contains("<Eigen>blijft</Eigen>"));
@@ -279,8 +343,10 @@ void TestHeadless::goesOnWhenStandardOutputCloses_data() {
 void TestHeadless::goesOnWhenStandardOutputCloses() {
     InstalledProgram installed;
     const TestFolder &folder = installed.folder;
-    // Not XML: the bridge logs an error at start, its first line on standard output.
-    folder.write(QStringLiteral("work/DravelRVX.xml"), "<Configuration><Hoofdscherm>");
+    // A log folder others may enter: the bridge closes it at start and says so, its first line on
+    // standard output.
+    folder.mkdir(QStringLiteral("work/RVX"));
+    QFile::setPermissions(installed.work + u"/RVX"_qs, QFileDevice::Permissions(0x7755));
     QProcess reader;
     QProcess bridge;
     bridge.setProcessEnvironment(withoutDisplay());
@@ -290,7 +356,8 @@ void TestHeadless::goesOnWhenStandardOutputCloses() {
     QTRY_COMPARE_WITH_TIMEOUT(reader.state(), QProcess::NotRunning, 20000);
     startBridge(bridge, installed.path, installed.arguments, installed.work);
 
-    QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("work/DravelRVX.xml.defect")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(installed.work + u"/RVX"_qs).permissions() & QFileDevice::ReadOther,
+                              QFileDevice::Permissions(), 20000);
     QTest::qWait(500);
     QCOMPARE(bridge.state(), QProcess::Running);
     stopBridge(bridge, SIGTERM);
@@ -403,6 +470,167 @@ void TestHeadless::testDatabase() {
     // A test starts nothing and writes no settings or working folders.
     QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml")), settings);
     QVERIFY(!folder.exists(QStringLiteral("RVX")));
+}
+
+void TestHeadless::unusableSettingsFileIsNamedAndKept_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("mode");
+    QTest::addColumn<QByteArray>("settings"); // empty: no file
+    QTest::addColumn<QString>("said");
+    const QByteArray malformed = "<Configuration>\r\n<Hoofdscherm>\r\n</Configuration>\r\n";
+    for (const QString &program : {serviceProgram, windowProgram}) {
+        const QByteArray name = QFileInfo(program).fileName().toUtf8();
+        for (const QString &mode : {u"--headless"_qs, u"--test-database"_qs, u"--check"_qs}) {
+            const QByteArray row = name + ' ' + mode.toUtf8();
+            QTest::addRow("%s, no file", row.constData())
+                << program << QStringList{mode} << QByteArray() << u"DravelRVX.xml ontbreekt"_qs;
+            QTest::addRow("%s, not XML", row.constData())
+                << program << QStringList{mode} << malformed
+                << u"DravelRVX.xml is onbruikbaar (geen geldige XML op regel "_qs;
+        }
+    }
+}
+
+// Without a window nobody would see a bridge run on defaults: the file is named with what is wrong, left
+// as it is, and nothing starts.
+void TestHeadless::unusableSettingsFileIsNamedAndKept() {
+    QFETCH(QString, program);
+    QFETCH(QStringList, mode);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, said);
+    TestFolder folder;
+    if (!settings.isEmpty())
+        folder.write(QStringLiteral("DravelRVX.xml"), settings);
+
+    QProcess process;
+    process.setProcessEnvironment(withoutDisplay());
+    process.start(program, mode + QStringList{u"--folder"_qs, folder.path()});
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString output =
+        QString::fromLocal8Bit(process.readAllStandardError() + process.readAllStandardOutput());
+    QVERIFY2(output.contains(folder.path() + u'/' + said), qPrintable(output));
+    QCOMPARE(folder.list(QString()), settings.isEmpty() ? QStringList() : QStringList{u"DravelRVX.xml"_qs});
+    if (!settings.isEmpty())
+        QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml")), settings);
+}
+
+void TestHeadless::checkTellsEveryProblem_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QByteArray>("server");
+    QTest::addColumn<bool>("outboxThere");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("failure"); // the one "FOUT: " line's start, if any
+    for (const QString &program : {serviceProgram, windowProgram}) {
+        const QByteArray name = QFileInfo(program).fileName().toUtf8();
+        QTest::addRow("%s, all well", name.constData())
+            << program << QByteArray("sqlite:rvx.db") << true << 0 << QString();
+        QTest::addRow("%s, outbox gone", name.constData())
+            << program << QByteArray("sqlite:rvx.db") << false << 1 << u"FOUT: Uitgaande map "_qs;
+        QTest::addRow("%s, database that cannot be made", name.constData())
+            << program << QByteArray("sqlite:/proc/rvx/rvx.db") << true << 1
+            << u"FOUT: Database koppeling mislukt: "_qs;
+    }
+}
+
+// One line per check, the working folders that are still to be made included; only a clean run exits 0.
+void TestHeadless::checkTellsEveryProblem() {
+    QFETCH(QString, program);
+    QFETCH(QByteArray, server);
+    QFETCH(bool, outboxThere);
+    QFETCH(int, exitCode);
+    QFETCH(QString, failure);
+    TestFolder folder;
+    prepareBookingFolder(folder.path());
+    QByteArray settings = folder.read(QStringLiteral("DravelRVX.xml"));
+    settings.replace("sqlite:rvx.db", server);
+    folder.write(QStringLiteral("DravelRVX.xml"), settings);
+    if (!outboxThere)
+        QVERIFY(QDir(folder.path(QStringLiteral("outbox"))).removeRecursively());
+
+    QProcess process;
+    process.setProcessEnvironment(withoutDisplay());
+    process.start(program, {u"--check"_qs, u"--folder"_qs, folder.path()});
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), exitCode);
+    const QStringList lines =
+        QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    // Program folder and six working folders, the settings file, inbox, outbox, database.
+    QCOMPARE(lines.size(), 11);
+    const QStringList failed = lines.filter(QRegularExpression(u"^FOUT: "_qs));
+    QCOMPARE(failed.size(), failure.isEmpty() ? 0 : 1);
+    if (!failure.isEmpty())
+        QVERIFY2(failed.first().startsWith(failure), qPrintable(failed.first()));
+    QVERIFY2(lines.filter(u"(wordt bij de start gemaakt)"_qs).size() == 6, qPrintable(lines.join(u'\n')));
+    QCOMPARE(lines.size() - failed.size(), lines.filter(QRegularExpression(u"^OK: "_qs)).size());
+    QVERIFY(!folder.exists(QStringLiteral("RVX")));
+    QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml")), settings);
+}
+
+void TestHeadless::hangUpReadsSettingsAgain_data() {
+    addHeadlessRows();
+}
+
+// SIGHUP is what "systemctl reload" sends: the settings file is read again and each change named, the
+// password's value never; a file that cannot be read keeps the running settings and is left alone.
+void TestHeadless::hangUpReadsSettingsAgain() {
+    InstalledProgram installed;
+    const TestFolder &folder = installed.folder;
+    prepareBookingFolder(installed.work);
+    QProcess bridge;
+    bridge.setProcessEnvironment(withoutDisplay());
+    startBridge(bridge, installed.path, installed.arguments, installed.work);
+
+    QByteArray settings = folder.read(QStringLiteral("work/DravelRVX.xml"));
+    settings.replace("VORTA01", "VORTA02");
+    settings.replace("<FormVersion>0</FormVersion>",
+                     "<FormVersion>0</FormVersion>\r\n    <xPaswoordSQL_Text>geheim-2</xPaswoordSQL_Text>");
+    folder.write(QStringLiteral("work/DravelRVX.xml"), settings);
+    QString out;
+    ::kill(pid_t(bridge.processId()), SIGHUP);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (out += QString::fromLocal8Bit(bridge.readAllStandardOutput()))
+            .contains(u"Instelling RVX_Vervoerder gewijzigd: \"VORTA01\" wordt \"VORTA02\""),
+        20000);
+    QVERIFY2(out.contains(u" - Instelling xPaswoordSQL gewijzigd\n"), qPrintable(out));
+    QVERIFY2(!out.contains(u"geheim-2"), qPrintable(out));
+    QCOMPARE(out.count(u" - Instelling "), 2);
+
+    const QByteArray broken = "<Configuration><Hoofdscherm>";
+    folder.write(QStringLiteral("work/DravelRVX.xml"), broken);
+    ::kill(pid_t(bridge.processId()), SIGHUP);
+    QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromLocal8Bit(bridge.readAllStandardOutput()))
+                                 .contains(u"de huidige instellingen blijven gelden"),
+                             20000);
+    QCOMPARE(bridge.state(), QProcess::Running);
+    QVERIFY(!folder.exists(QStringLiteral("work/DravelRVX.xml.defect")));
+
+    // The administrator is still at work on the file: stopping does not overwrite it.
+    stopBridge(bridge, SIGTERM);
+    QCOMPARE(folder.read(QStringLiteral("work/DravelRVX.xml")), broken);
+}
+
+void TestHeadless::settingsEditedWhileRunningSurviveStop_data() {
+    addHeadlessRows();
+}
+
+void TestHeadless::settingsEditedWhileRunningSurviveStop() {
+    InstalledProgram installed;
+    const TestFolder &folder = installed.folder;
+    prepareBookingFolder(installed.work);
+    QProcess bridge;
+    bridge.setProcessEnvironment(withoutDisplay());
+    startBridge(bridge, installed.path, installed.arguments, installed.work);
+    QByteArray edited = folder.read(QStringLiteral("work/DravelRVX.xml"));
+    edited.replace("VORTA01", "VORTA02");
+    folder.write(QStringLiteral("work/DravelRVX.xml"), edited);
+    stopBridge(bridge, SIGTERM);
+
+    QCOMPARE(folder.read(QStringLiteral("work/DravelRVX.xml")), edited);
+    const QString out = QString::fromLocal8Bit(bridge.readAllStandardOutput());
+    QVERIFY2(out.contains(u"DravelRVX.xml is gewijzigd sinds het werd ingelezen en blijft zoals het is"),
+             qPrintable(out));
 }
 
 void TestHeadless::serviceLoadsNoWindowLibrary_data() {

@@ -44,8 +44,7 @@ void TestServiceUnit::systemdAcceptsIt() {
         QSKIP("systemd-analyze is not installed (package systemd); the unit was not checked");
     QString unit = unitText();
     QVERIFY(unit.contains(u"\nExecStart=/usr/bin/dravelrvxd "));
-    unit.replace(u"\nExecStart=/usr/bin/dravelrvxd "_qs,
-                 u"\nExecStart="_qs + QStringLiteral(RVX_SERVICE_PROGRAM) + u' ');
+    unit.replace(u"=/usr/bin/dravelrvxd "_qs, u'=' + QStringLiteral(RVX_SERVICE_PROGRAM) + u' ');
     TestFolder folder;
     const QString path = folder.write(QStringLiteral("dravelrvx.service"), unit.toUtf8());
 

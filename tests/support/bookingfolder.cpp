@@ -41,14 +41,21 @@ void prepareBookingFolder(const QString &folder) {
               fixture(QStringLiteral("orders/full_order.xml")));
 }
 
+void writeIdleSettings(const QString &folder) {
+    QDir().mkpath(folder);
+    writeFile(QDir(folder).filePath(QStringLiteral("DravelRVX.xml")),
+              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<Configuration>\r\n  <Hoofdscherm>\r\n"
+              "    <FormVersion>0</FormVersion>\r\n  </Hoofdscherm>\r\n</Configuration>\r\n");
+}
+
 QStringList acknowledgements(const QString &folder) {
     return QDir(folder + QStringLiteral("/outbox")).entryList(QDir::Files);
 }
 
 QProcessEnvironment withoutDisplay() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto *name :
-         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "NOTIFY_SOCKET", "WATCHDOG_USEC"})
+    for (const auto *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "NOTIFY_SOCKET",
+                             "WATCHDOG_USEC", "JOURNAL_STREAM"})
         environment.remove(QString::fromLatin1(name));
     return environment;
 }

@@ -9,6 +9,10 @@
 // 4711 for carrier VORTA01 waiting in the inbox.
 void prepareBookingFolder(const QString &folder);
 
+// The smallest settings file a bridge without a window starts on (it refuses to run on defaults):
+// DravelRVX.xml in the folder, made when missing, with processing off.
+void writeIdleSettings(const QString &folder);
+
 // The acknowledgement files in the folder's outbox.
 QStringList acknowledgements(const QString &folder);
 

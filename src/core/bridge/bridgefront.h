@@ -28,6 +28,6 @@ public:
     // The window's place, written with every save. Without a window the placement read from the settings
     // file goes back unchanged, so that the window finds its own entries.
     virtual std::optional<WindowPlacement> placement() const { return std::nullopt; }
-    // The front goes away: after the exit dump, before the settings file is written.
+    // The front goes away: after the settings file and the exit dump are written.
     virtual void ending() {}
 };

@@ -6,6 +6,7 @@
 #include "core/platform/versioninfo.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 BridgeProgram::Parts::Parts(const QString &folder, const Clock &clock, RandomSource &random,
                             OperatorPort &operatorPort)
@@ -14,11 +15,26 @@ BridgeProgram::Parts::Parts(const QString &folder, const Clock &clock, RandomSou
     bridge.plugInBooking(booking.rides, booking.answer);
 }
 
-BridgeProgram::BridgeProgram(const LaunchOptions &options, FailureHandler &failures)
+BridgeProgram::BridgeProgram(const LaunchOptions &options, FailureHandler &failures,
+                             WithoutFolder withoutFolder)
     : failures_(failures) {
     QCoreApplication::setApplicationName(QStringLiteral("Vorta Dravel koppeling voor RVX"));
     QCoreApplication::setApplicationVersion(programVersion());
     folder_ = workingFolder(options, QCoreApplication::applicationDirPath());
+    if (!options.folder.isEmpty())
+        return;
+    // Installed under /usr the program must not fill a system folder with settings, logs and orders.
+    const QString unusable = whyProgramFolderUnusable(folder_);
+    if (unusable.isEmpty())
+        return;
+    if (withoutFolder == WithoutFolder::PersonalDataFolder) {
+        folder_ = personalDataFolder();
+        return;
+    }
+    folderRefusal_ =
+        QStringLiteral("De programmamap %1 kan geen werkmap zijn (%2). Geef met --folder de map met "
+                       "DravelRVX.xml en de werkmappen, bijvoorbeeld --folder /var/lib/dravelrvx.")
+            .arg(QDir::toNativeSeparators(folder_), unusable);
 }
 
 // The handler must not outlive the bridge it writes to, whichever way the program leaves.
@@ -49,9 +65,12 @@ int BridgeProgram::run(BridgeFront &front) {
     failures_.set([&running](const QString &message) { running.core().reportFailure(message); });
     QObject::connect(&running, &RunningBridge::quitRequested, QCoreApplication::instance(),
                      &QCoreApplication::quit);
-    if (termination_)
+    if (termination_) {
         QObject::connect(termination_.get(), &TerminationSignals::closeRequested, &running,
                          [&front] { front.requestClose(); });
+        QObject::connect(termination_.get(), &TerminationSignals::reloadRequested, &running,
+                         &RunningBridge::reloadSettings);
+    }
 
     running.start();
     const int code = QCoreApplication::exec();

@@ -23,11 +23,18 @@ struct LaunchOptions;
 // numbers and booking, and every failure no operation caught written to its log.
 class BridgeProgram {
 public:
+    // Where a program started without --folder works when its own folder is a system folder or cannot be
+    // written: in the user's own data folder (an operator at a desktop), or nowhere (a service, which must
+    // be told where its settings are).
+    enum class WithoutFolder { PersonalDataFolder, Refuse };
+
     // After the application object: names it and finds the working folder.
-    BridgeProgram(const LaunchOptions &options, FailureHandler &failures);
+    BridgeProgram(const LaunchOptions &options, FailureHandler &failures, WithoutFolder withoutFolder);
     ~BridgeProgram();
 
     const QString &folder() const { return folder_; }
+    // Why this program has no working folder (see WithoutFolder::Refuse), or an empty text.
+    const QString &folderRefusal() const { return folderRefusal_; }
 
     // From here on a stop signal waits in the event loop's queue until the front can take it. The working
     // folder is made and locked: one bridge per folder. False, once `refuse` has said why, when this
@@ -54,6 +61,7 @@ private:
     };
 
     QString folder_;
+    QString folderRefusal_;
     FailureHandler &failures_;
     std::unique_ptr<TerminationSignals> termination_;
     std::optional<SingleInstanceLock> lock_;

@@ -1,10 +1,13 @@
 #include "core/bridge/consolefront.h"
 
 #include "core/bridge/consoleoperator.h"
+#include "core/bridge/journaloutput.h"
 #include "core/bridge/runningbridge.h"
+#include "core/platform/versioninfo.h"
 
 ConsoleFront::ConsoleFront(RunningBridge &bridge, const Clock &clock)
     : bridge_(bridge)
+    , journal_(journaloutput::standardOutputIsJournal())
     , status_(bridge.core().settings, bridge.core().poller, bridge.core().log, bridge.tally(), clock) {
     connect(&bridge.core().log, &ActivityLog::lineAppended, this, &ConsoleFront::echo);
     connect(&bridge.core().log, &ActivityLog::reset, this, &ConsoleFront::echoWholeLog);
@@ -17,6 +20,8 @@ ConsoleFront::~ConsoleFront() {
 }
 
 void ConsoleFront::running() {
+    BridgeCore &core = bridge_.core();
+    core.log.append(journaloutput::startText(programVersion(), core.folders.program(), core.settings));
     service_.ready();
     service_.status(status_.line());
 }
@@ -26,12 +31,17 @@ void ConsoleFront::requestClose() {
     bridge_.close();
 }
 
+// After the exit dump: the line goes to standard output alone.
+void ConsoleFront::ending() {
+    bridge_.core().log.append(QStringLiteral(" - Gestopt"));
+}
+
 void ConsoleFront::echo(const QString &line) {
-    printLine(line);
+    printLine(journaloutput::outputLine(line, journal_));
 }
 
 // The failure handler replaces the whole log with its message; without this the journal would not see it.
 void ConsoleFront::echoWholeLog() {
     for (const QString &line : bridge_.core().log.lines())
-        printLine(line);
+        echo(line);
 }

@@ -10,8 +10,8 @@ class Clock;
 class RunningBridge;
 
 // The front of a bridge without a window, for a service: every line of the activity log also goes to
-// standard output as it is appended, and systemd is told when the bridge is ready, how it is doing after
-// every scan, and when it stops.
+// standard output as it is appended (with its priority when that is the journal), and systemd is told when
+// the bridge is ready, how it is doing after every scan, and when it stops.
 class ConsoleFront : public QObject, public BridgeFront {
     Q_OBJECT
 
@@ -19,7 +19,9 @@ public:
     ConsoleFront(RunningBridge &bridge, const Clock &clock);
     ~ConsoleFront() override;
 
+    // Says in the log what the bridge works on, and tells systemd it is ready.
     void running() override;
+    void ending() override;
     // A stop signal: systemd hears that the bridge stops, and the bridge closes.
     void requestClose() override;
 
@@ -28,6 +30,8 @@ private:
     void echoWholeLog();
 
     RunningBridge &bridge_;
+    // Each line carries its priority for the journal.
+    const bool journal_;
     ServiceNotifier service_;
     ServiceStatus status_;
 };

@@ -1,10 +1,17 @@
 #include "core/bridge/launchoptions.h"
 
+#include "core/bridge/workingfolders.h"
+#include "core/platform/paths.h"
+#include "core/platform/systemerror.h"
 #include "core/platform/versioninfo.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,6 +29,11 @@ struct Parser {
         QStringLiteral("test-database"),
         QStringLiteral("Test eenmalig de verbinding met de database (zoals de knop "
                        "\"TEST\"), toont het resultaat en stopt.")};
+    QCommandLineOption check{
+        QStringLiteral("check"),
+        QStringLiteral("Controleert het instellingenbestand, de werkmappen, de inkomende en uitgaande map "
+                       "en de database, een regel per controle, en stopt; afsluitcode 0 alleen als alles "
+                       "in orde is.")};
     QCommandLineOption folder{
         QStringLiteral("folder"),
         QStringLiteral("Map voor het instellingenbestand DravelRVX.xml en de werkmappen "
@@ -32,14 +44,14 @@ struct Parser {
         parser.setApplicationDescription(
             QStringLiteral("Vorta Dravel koppeling voor RVX: boekt de orders uit de map met inkomende "
                            "bestanden als ritten in de centrale en beantwoordt elke order."));
-        parser.addOptions({help, version, headless, testDatabase, folder});
+        parser.addOptions({help, version, headless, testDatabase, check, folder});
     }
 };
 
 QString usageLine(const QStringList &arguments) {
     const QString program =
         arguments.isEmpty() ? QStringLiteral("DravelRVX") : QFileInfo(arguments.first()).fileName();
-    return QStringLiteral("Gebruik: %1 [--headless | --test-database] [--folder map]").arg(program);
+    return QStringLiteral("Gebruik: %1 [--headless | --test-database | --check] [--folder map]").arg(program);
 }
 
 LaunchOptions invalid(const QString &problem, const QStringList &arguments) {
@@ -75,8 +87,14 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments) {
     if (!p.parser.positionalArguments().isEmpty())
         return invalid(QStringLiteral("Onverwacht argument: %1").arg(p.parser.positionalArguments().first()),
                        arguments);
-    if (p.parser.isSet(p.headless) && p.parser.isSet(p.testDatabase))
-        return invalid(QStringLiteral("--headless en --test-database gaan niet samen."), arguments);
+    const QList<const QCommandLineOption *> modes{&p.headless, &p.testDatabase, &p.check};
+    QStringList chosen;
+    for (const QCommandLineOption *mode : modes)
+        if (p.parser.isSet(*mode))
+            chosen.append(QStringLiteral("--") + mode->names().constFirst());
+    if (chosen.size() > 1)
+        return invalid(QStringLiteral("%1 gaan niet samen.").arg(chosen.join(QStringLiteral(" en "))),
+                       arguments);
     if (p.parser.isSet(p.folder) && p.parser.value(p.folder).isEmpty())
         return invalid(QStringLiteral("Bij --folder hoort een map."), arguments);
 
@@ -86,6 +104,8 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments) {
         options.mode = LaunchOptions::Mode::Headless;
     else if (p.parser.isSet(p.testDatabase))
         options.mode = LaunchOptions::Mode::TestDatabase;
+    else if (p.parser.isSet(p.check))
+        options.mode = LaunchOptions::Mode::Check;
     return options;
 }
 
@@ -96,9 +116,29 @@ QString workingFolder(const LaunchOptions &options, const QString &programFolder
 }
 
 QString makeWorkingFolder(const QString &folder) {
-    if (QDir().mkpath(folder))
+    const QFileInfo info(folder);
+    if (info.isDir())
         return {};
-    return QStringLiteral("De werkmap %1 bestaat niet en kan niet worden gemaakt. Kies met --folder een map "
-                          "waarin het programma mag schrijven.")
-        .arg(QDir::toNativeSeparators(folder));
+    const QString parent = info.absolutePath();
+    if (parent != folder)
+        if (QString unusable = makeWorkingFolder(parent); !unusable.isEmpty())
+            return unusable;
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0 || QFileInfo(folder).isDir())
+        return {};
+    return QStringLiteral("De werkmap %1 bestaat niet en kan niet worden gemaakt (%2). Kies met --folder een "
+                          "map waarin het programma mag schrijven.")
+        .arg(QDir::toNativeSeparators(folder), systemErrorText(errno));
+}
+
+QString whyProgramFolderUnusable(const QString &programFolder) {
+    const QString folder = QDir::cleanPath(programFolder);
+    for (const auto *system : {"/usr", "/bin", "/sbin"})
+        if (folder == QLatin1StringView(system) || folder.startsWith(QLatin1StringView(system) + u'/'))
+            return QStringLiteral("een systeemmap");
+    return whyFolderNotWritable(folder);
+}
+
+QString personalDataFolder() {
+    return joinPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                    QStringLiteral("dravelrvx"));
 }

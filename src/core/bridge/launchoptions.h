@@ -10,6 +10,7 @@ struct LaunchOptions {
         Window,       // the operator's window with its tray icon, as always
         Headless,     // the same bridge without window or tray, for a service
         TestDatabase, // one database connection test, its result on the terminal
+        Check,        // settings file, folders and database checked, one line each, before a start
         Help,         // print `text` on standard output, exit 0
         Version,      // print `text` on standard output, exit 0
         Invalid,      // print `text` on standard error, exit with usageExitCode
@@ -29,6 +30,14 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments);
 // absolute, else the executable's own folder.
 QString workingFolder(const LaunchOptions &options, const QString &programFolder);
 
-// Makes the working folder with its parents when it is missing. Returns the message for the operator when
-// it cannot be made, else an empty text.
+// Makes the working folder with its parents when it is missing. Returns the message for the operator, with
+// the system's reason, when it cannot be made, else an empty text.
 QString makeWorkingFolder(const QString &folder);
+
+// Why the program's own folder cannot serve as working folder (a system folder such as /usr/bin, or one
+// the program cannot write), or an empty text when it can.
+QString whyProgramFolderUnusable(const QString &programFolder);
+
+// The user's own data folder for the bridge: $XDG_DATA_HOME/dravelrvx, by default
+// ~/.local/share/dravelrvx.
+QString personalDataFolder();

@@ -6,6 +6,8 @@
 #include "core/bridge/consoleoperator.h"
 #include "core/bridge/headlessapplication.h"
 #include "core/bridge/launchoptions.h"
+#include "core/bridge/preflightcheck.h"
+#include "core/settings/settingsfile.h"
 
 #include <QStringList>
 
@@ -20,12 +22,27 @@ QStringList commandLine(int argc, char **argv) {
     return arguments;
 }
 
+// Without a window nobody sees a bridge run on defaults (processing off, inbox and outbox "/"), so a
+// settings file that cannot be used stops it before it starts. Says why on standard error.
+bool mayStartHere(const BridgeProgram &program) {
+    if (!program.folderRefusal().isEmpty()) {
+        printError(program.folderRefusal());
+        return false;
+    }
+    const QString problem = settingsFileProblem(settingsFilePath(program.folder()));
+    if (problem.isEmpty())
+        return true;
+    printError(problem + QStringLiteral(". De koppeling start niet zonder haar instellingen: geef met "
+                                        "--folder de map met DravelRVX.xml, of herstel het bestand."));
+    return false;
+}
+
 } // namespace
 
 int runHeadless(int &argc, char **argv, const LaunchOptions &options) {
     HeadlessApplication app(argc, argv);
-    BridgeProgram program(options, app.failureHandler());
-    if (!program.takeWorkingFolder(printError))
+    BridgeProgram program(options, app.failureHandler(), BridgeProgram::WithoutFolder::Refuse);
+    if (!mayStartHere(program) || !program.takeWorkingFolder(printError))
         return 1;
     ConsoleOperator console;
     program.assemble(console);
@@ -35,11 +52,26 @@ int runHeadless(int &argc, char **argv, const LaunchOptions &options) {
 
 int runDatabaseTest(int &argc, char **argv, const LaunchOptions &options) {
     HeadlessApplication app(argc, argv);
-    BridgeProgram program(options, app.failureHandler());
+    BridgeProgram program(options, app.failureHandler(), BridgeProgram::WithoutFolder::Refuse);
+    if (!mayStartHere(program))
+        return 1;
     ConsoleOperator console;
     program.assemble(console);
     program.bridge().loadSettings();
     return testDatabaseOnce(program.booking().database.ADO);
+}
+
+int runCheck(int &argc, char **argv, const LaunchOptions &options) {
+    HeadlessApplication app(argc, argv);
+    BridgeProgram program(options, app.failureHandler(), BridgeProgram::WithoutFolder::Refuse);
+    if (!program.folderRefusal().isEmpty()) {
+        printError(program.folderRefusal());
+        return 1;
+    }
+    ConsoleOperator console;
+    program.assemble(console);
+    BridgeCore &core = program.bridge().core();
+    return PreflightCheck(core.folders, core.settings, program.booking().database.ADO).run();
 }
 
 int launchBridge(int &argc, char **argv, WindowRun runWindow) {
@@ -54,6 +86,8 @@ int launchBridge(int &argc, char **argv, WindowRun runWindow) {
         return LaunchOptions::usageExitCode;
     case LaunchOptions::Mode::TestDatabase:
         return runDatabaseTest(argc, argv, options);
+    case LaunchOptions::Mode::Check:
+        return runCheck(argc, argv, options);
     case LaunchOptions::Mode::Window:
         if (runWindow)
             return runWindow(argc, argv, options);

@@ -14,5 +14,9 @@ int launchBridge(int &argc, char **argv, WindowRun runWindow);
 // it is doing. Exit code 0 after a stop signal, 1 when it could not start.
 int runHeadless(int &argc, char **argv, const LaunchOptions &options);
 
-// "TEST" from the terminal, with the settings of the working folder; nothing is started or written.
+// "TEST" from the terminal, with the settings of the working folder; nothing is started or written. A
+// settings file that is missing or cannot be used is named, and the test is not made (exit code 1).
 int runDatabaseTest(int &argc, char **argv, const LaunchOptions &options);
+
+// The checks before a start (--check): see PreflightCheck.
+int runCheck(int &argc, char **argv, const LaunchOptions &options);

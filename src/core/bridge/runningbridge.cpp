@@ -94,6 +94,10 @@ void RunningBridge::end() {
     core_.poller.stop();
     if (!core_.settingsFile.saved())
         core_.settingsFile.SaveSettings(core_.settings, placement());
+    // Written before the exit dump, so that a settings file kept as the administrator left it is named in
+    // the run's last log file too.
+    if (const QString kept = core_.settingsFile.FlushSettingsFile(); !kept.isEmpty())
+        core_.log.append(QLatin1StringView(" - Let op: ") + kept);
     try {
         core_.log.exitDump();
     } catch (const RvxError &e) {
@@ -101,5 +105,11 @@ void RunningBridge::end() {
     }
     if (front_)
         front_->ending();
-    core_.settingsFile.FlushSettingsFile();
+}
+
+void RunningBridge::reloadSettings() {
+    if (!started_ || ended_)
+        return;
+    for (const QString &line : core_.settingsFile.ReloadSettingsFile(core_.settings))
+        core_.log.append(line);
 }

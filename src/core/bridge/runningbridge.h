@@ -42,9 +42,12 @@ public:
     // Runs once, and only after start().
     void close();
     // After the event loop: the timer stops, the settings are saved when no save happened since the
-    // restore, the exit dump is written, the front goes, and the settings file is written. Runs once, and
-    // only after start().
+    // restore, the settings file is written (unless changed on disk since it was read), the exit dump is
+    // written and the front goes. Runs once, and only after start().
     void end();
+    // The settings file read again (SIGHUP): changed entries apply, each named in the log, except those
+    // the operator changed in the window since. Only between start() and end().
+    void reloadSettings();
 
     bool started() const { return started_; }
     BridgeCore &core() { return core_; }

@@ -6,9 +6,13 @@
 #include "core/platform/clock.h"
 #include "core/settings/settings.h"
 
+#include <utility>
+
 namespace {
 
 const QLatin1StringView errorMarker(" - ERR: ");
+const QLatin1StringView reasonMarker(" - ");
+const QLatin1StringView abortedWords("Operation aborted");
 // systemctl shows the status on one line; a long database message would push the counts off the screen.
 constexpr qsizetype longestError = 200;
 
@@ -30,6 +34,21 @@ QString serviceStatusLine(bool processing, const QDateTime &lastScan, int booked
     return line;
 }
 
+// The error with its time stamp, so the status tells how old it is. A booking that refuses an order says
+// why in the line before its error, whose own words ("Operation aborted") tell nothing: the status gives
+// the reason.
+QString errorOfLogLine(const QString &line, const QString &previousLine) {
+    const qsizetype at = line.indexOf(errorMarker);
+    if (at < 0)
+        return {};
+    const QStringView error = QStringView(line).mid(at + errorMarker.size());
+    const qsizetype reasonAt = previousLine.indexOf(reasonMarker);
+    if (error == abortedWords && reasonAt >= 0)
+        return previousLine.left(reasonAt) + QLatin1Char(' ') +
+               previousLine.mid(reasonAt + reasonMarker.size());
+    return line.left(at) + QLatin1Char(' ') + error.toString();
+}
+
 ServiceStatus::ServiceStatus(const Settings &settings, const InboxPoller &poller, const ActivityLog &log,
                              const OrderTally &tally, const Clock &clock, QObject *parent)
     : QObject(parent)
@@ -48,9 +67,8 @@ QString ServiceStatus::line() const {
                              tally_.refusedToday(), lastError_);
 }
 
-// The error with its time stamp, so the status tells how old it is.
 void ServiceStatus::noteLogLine(const QString &line) {
-    const qsizetype at = line.indexOf(errorMarker);
-    if (at >= 0)
-        lastError_ = line.left(at) + QLatin1Char(' ') + line.mid(at + errorMarker.size());
+    if (QString error = errorOfLogLine(line, previousLine_); !error.isEmpty())
+        lastError_ = std::move(error);
+    previousLine_ = line;
 }

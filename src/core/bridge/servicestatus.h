@@ -16,6 +16,10 @@ class Settings;
 QString serviceStatusLine(bool processing, const QDateTime &lastScan, int booked, int refused,
                           const QString &lastError);
 
+// The error a log line reports, with its time stamp, for the status line; empty for any other line. A
+// refusal whose error says only "Operation aborted" gives the reason of the line before it instead.
+QString errorOfLogLine(const QString &line, const QString &previousLine);
+
 // Composes the status line after every scan and hands it on with statusChanged.
 class ServiceStatus : public QObject {
     Q_OBJECT
@@ -37,4 +41,5 @@ private:
     const Clock &clock_;
     QDateTime lastScan_;
     QString lastError_;
+    QString previousLine_;
 };

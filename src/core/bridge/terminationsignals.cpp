@@ -13,9 +13,12 @@ namespace {
 
 int wakeUpPipe[2] = {-1, -1};
 
-extern "C" void onTerminationSignal(int) {
+constexpr char closeByte = 'c';
+constexpr char reloadByte = 'r';
+
+extern "C" void onTerminationSignal(int signal) {
     const int savedErrno = errno;
-    const char byte = 1;
+    const char byte = signal == SIGHUP ? reloadByte : closeByte;
     [[maybe_unused]] const ssize_t written = ::write(wakeUpPipe[1], &byte, 1);
     errno = savedErrno;
 }
@@ -25,7 +28,7 @@ void setHandler(void (*handler)(int)) {
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT})
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
 }
 
@@ -50,7 +53,13 @@ TerminationSignals::~TerminationSignals() {
 
 void TerminationSignals::drain() {
     char bytes[16];
-    while (::read(wakeUpPipe[0], bytes, sizeof bytes) > 0) {
-    }
-    emit closeRequested();
+    bool close = false;
+    bool reload = false;
+    for (ssize_t count; (count = ::read(wakeUpPipe[0], bytes, sizeof bytes)) > 0;)
+        for (ssize_t i = 0; i < count; ++i)
+            (bytes[i] == reloadByte ? reload : close) = true;
+    if (reload)
+        emit reloadRequested();
+    if (close)
+        emit closeRequested();
 }

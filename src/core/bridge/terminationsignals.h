@@ -5,7 +5,8 @@
 class QSocketNotifier;
 
 // SIGTERM and SIGINT (systemctl stop, logout, Ctrl+C) become close requests of the event loop, so the
-// normal shutdown runs. The signal handler only writes a byte into a pipe; the loop reads it.
+// normal shutdown runs; SIGHUP (systemctl reload) becomes a request to read the settings file again. The
+// signal handler only writes the signal's byte into a pipe; the loop reads it.
 class TerminationSignals : public QObject {
     Q_OBJECT
 
@@ -15,6 +16,7 @@ public:
 
 signals:
     void closeRequested();
+    void reloadRequested();
 
 private:
     void drain();

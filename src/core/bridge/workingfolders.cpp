@@ -11,31 +11,27 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
-
-struct Need {
-    QString folder;
-    QString consequence;
-};
-
-QList<Need> needs(const ProgramFolders &folders) {
+QList<UnwritableFolder> workingFolderNeeds(const ProgramFolders &folders) {
+    const auto need = [](const QString &folder, const QString &consequence) {
+        return UnwritableFolder{folder, {}, consequence};
+    };
     return {
-        {folders.program(), QStringLiteral("de instellingen (DravelRVX.xml) worden niet bewaard")},
-        {folders.rvx(), QStringLiteral("het logboek wordt bij het sluiten niet bewaard")},
-        {folders.logs(), QStringLiteral("logboekbestanden worden niet bewaard")},
-        {folders.incomingBackups(),
-         QStringLiteral("met reservekopieën aan wordt geen enkele order uit de inkomende map verwerkt")},
-        {folders.outgoingBackups(),
-         QStringLiteral("met reservekopieën aan geeft elk antwoord aan RVX een foutmelding")},
-        {folders.programBackups(), QStringLiteral("voor een update kan geen kopie van het programma worden "
-                                                  "gemaakt")},
-        {folders.tempDownloads(), QStringLiteral("updates kunnen niet worden gedownload")},
+        need(folders.program(), QStringLiteral("de instellingen (DravelRVX.xml) worden niet bewaard")),
+        need(folders.rvx(), QStringLiteral("het logboek wordt bij het sluiten niet bewaard")),
+        need(folders.logs(), QStringLiteral("logboekbestanden worden niet bewaard")),
+        need(folders.incomingBackups(),
+             QStringLiteral("met reservekopieën aan wordt geen enkele order uit de inkomende map verwerkt")),
+        need(folders.outgoingBackups(),
+             QStringLiteral("met reservekopieën aan geeft elk antwoord aan RVX een foutmelding")),
+        need(folders.programBackups(),
+             QStringLiteral("voor een update kan geen kopie van het programma worden "
+                            "gemaakt")),
+        need(folders.tempDownloads(), QStringLiteral("updates kunnen niet worden gedownload")),
     };
 }
 
-// Root passes every permission check, so only making a file tells (a read-only mount, an immutable
-// folder, a file where the folder should be).
-QString whyNotWritable(const QString &folder) {
+// A read-only mount, an immutable folder or a file where the folder should be shows only this way.
+QString whyFolderNotWritable(const QString &folder) {
     QByteArray probe = QFile::encodeName(joinPath(folder, QStringLiteral(".schrijftest-XXXXXX")));
     const int fd = ::mkstemp(probe.data());
     if (fd < 0)
@@ -45,14 +41,12 @@ QString whyNotWritable(const QString &folder) {
     return {};
 }
 
-} // namespace
-
 QList<UnwritableFolder> unwritableWorkingFolders(const ProgramFolders &folders) {
     QList<UnwritableFolder> unwritable;
-    for (const Need &need : needs(folders)) {
-        const QString reason = whyNotWritable(need.folder);
-        if (!reason.isEmpty())
-            unwritable.append({need.folder, reason, need.consequence});
+    for (UnwritableFolder need : workingFolderNeeds(folders)) {
+        need.reason = whyFolderNotWritable(need.folder);
+        if (!need.reason.isEmpty())
+            unwritable.append(need);
     }
     return unwritable;
 }

@@ -16,6 +16,13 @@ struct UnwritableFolder {
     QString consequence; // what will not work because of it
 };
 
+// Why no file can be made in the folder (the system's reason), or an empty text when one can. Root passes
+// every permission check, so only making a file tells.
+QString whyFolderNotWritable(const QString &folder);
+
+// The program folder and the working folders, each with what will not work when it cannot be written.
+QList<UnwritableFolder> workingFolderNeeds(const ProgramFolders &folders);
+
 // Tries to make a file in the program folder and in each working folder.
 QList<UnwritableFolder> unwritableWorkingFolders(const ProgramFolders &folders);
 

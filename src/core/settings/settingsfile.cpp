@@ -60,6 +60,39 @@ QByteArray readWholeFile(const QString &path) {
     return bytes;
 }
 
+// The file's bytes, or nothing when there is no file. Throws RvxError when it cannot be read.
+std::optional<QByteArray> bytesOnDisk(const QString &path) {
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    return readWholeFile(path);
+}
+
+// A setting's value as text, flags as the file writes them: what is compared to tell a change.
+QString valueText(const Settings &settings, Setting setting) {
+    return definitionOf(setting).kind == SettingKind::Flag ? flagText(settings.flag(setting))
+                                                           : settings.text(setting);
+}
+
+QString entryValueText(Setting setting, pugi::xml_node entry) {
+    return definitionOf(setting).kind == SettingKind::Flag ? flagText(flagFromText(elementText(entry)))
+                                                           : elementText(entry);
+}
+
+// A password's value never reaches a log.
+QString changeLine(Setting setting, const QString &from, const QString &to) {
+    if (setting == Setting::xPaswoordSQL)
+        return QStringLiteral(" - Instelling %1 gewijzigd").arg(settingName(setting));
+    return QStringLiteral(" - Instelling %1 gewijzigd: \"%2\" wordt \"%3\"")
+        .arg(settingName(setting), from, to);
+}
+
+void applyValue(Settings &settings, Setting setting, const QString &value) {
+    if (definitionOf(setting).kind == SettingKind::Flag)
+        settings.setFlag(setting, flagFromText(value));
+    else
+        settings.setText(setting, value);
+}
+
 // Moves a broken file aside so that the operator's text survives the file written at program end.
 void moveAside(const QString &path, const QString &target) {
     if (QFile::exists(target) && !QFile::remove(target))
@@ -141,6 +174,7 @@ QString SettingsFile::LoadSettingsFile() {
     } catch (const RvxError &error) {
         return leaveFileAlone(error.message());
     }
+    onDisk_ = bytes;
     try {
         readSettingsXml(bytes, document_->xml);
         return {};
@@ -156,6 +190,7 @@ QString SettingsFile::setFileAside(const QString &problem) {
     } catch (const RvxError &error) {
         return leaveFileAlone(problem + QStringLiteral("; ") + error.message());
     }
+    onDisk_.reset();
     return QStringLiteral("Instellingenbestand %1 is onbruikbaar (%2) en is bewaard als %3; de "
                           "standaardinstellingen worden gebruikt. Controleer de instellingen.")
         .arg(QDir::toNativeSeparators(path_), problem, QDir::toNativeSeparators(defectPath));
@@ -176,8 +211,10 @@ void SettingsFile::RestoreSettings(Settings &settings, WindowPlacement &placemen
     const pugi::xml_node formVersion = childElement(section, formVersionName);
     const int version =
         formVersion ? wholeNumber(elementText(formVersion)).value_or(-1) : storedLayoutVersion;
-    if (version < 0)
+    if (version < 0) {
+        rememberFileValues(settings);
         return;
+    }
 
     // The window has a fixed frame: these values are handed back, they move nothing.
     restoreInteger(section, flagsName, placement.flags);
@@ -195,6 +232,68 @@ void SettingsFile::RestoreSettings(Settings &settings, WindowPlacement &placemen
         else
             settings.setText(setting, elementText(entry));
     }
+    rememberFileValues(settings);
+}
+
+void SettingsFile::rememberFileValues(const Settings &settings) {
+    for (Setting setting : fileOrder())
+        fileValues_[size_t(setting)] = valueText(settings, setting);
+}
+
+QStringList SettingsFile::ReloadSettingsFile(Settings &settings) {
+    const QString keptSettings = QStringLiteral("; de huidige instellingen blijven gelden.");
+    auto reread = std::make_unique<Document>();
+    QByteArray bytes;
+    try {
+        if (!QFileInfo::exists(path_))
+            throw RvxError(QStringLiteral("het bestand ontbreekt"));
+        bytes = readWholeFile(path_);
+        readSettingsXml(bytes, reread->xml);
+    } catch (const RvxError &error) {
+        return {QStringLiteral(" - ERR: Opnieuw inlezen van %1 mislukt (%2)")
+                    .arg(QDir::toNativeSeparators(path_), error.message()) +
+                keptSettings};
+    }
+    const pugi::xml_node section = reread->section();
+    const pugi::xml_node formVersion = childElement(section, formVersionName);
+    if (formVersion && wholeNumber(elementText(formVersion)).value_or(-1) < 0)
+        return {QStringLiteral(" - ERR: Opnieuw inlezen van %1: FormVersion is geen getal van 0 of meer")
+                    .arg(QDir::toNativeSeparators(path_)) +
+                keptSettings};
+
+    QStringList lines;
+    for (Setting setting : fileOrder()) {
+        const pugi::xml_node entry = childElement(section, settingElementName(setting));
+        if (!entry)
+            continue;
+        QString &fileValue = fileValues_[size_t(setting)];
+        const QString current = valueText(settings, setting);
+        const QString reloaded = entryValueText(setting, entry);
+        const bool operatorChanged = current != fileValue;
+        fileValue = reloaded;
+        if (reloaded == current)
+            continue;
+        if (operatorChanged) {
+            lines.append(QStringLiteral(" - Let op: Instelling %1 blijft zoals in het venster ingevuld; het "
+                                        "instellingenbestand is niet overgenomen")
+                             .arg(settingName(setting)));
+            continue;
+        }
+        applyValue(settings, setting, reloaded);
+        lines.append(changeLine(setting, current, reloaded));
+    }
+    settings.setFileOnly(fileOnlySettingsOf(section));
+
+    const bool readOnly = isMarkedReadOnly(QFileInfo(path_));
+    reread->frozen = readOnly;
+    reread->leaveFileAlone = readOnly;
+    document_ = std::move(reread);
+    onDisk_ = bytes;
+    // What the operator kept must reach the file at the end, whatever was saved before.
+    saved_ = false;
+    lines.prepend(
+        QStringLiteral(" - Instellingenbestand %1 opnieuw ingelezen").arg(QDir::toNativeSeparators(path_)));
+    return lines;
 }
 
 void SettingsFile::SaveSettings(const Settings &settings, const WindowPlacement &placement) {
@@ -223,23 +322,38 @@ void SettingsFile::SaveSettings(const Settings &settings, const WindowPlacement 
     }
 }
 
-void SettingsFile::FlushSettingsFile() {
+bool SettingsFile::changedOnDisk() const {
+    try {
+        return bytesOnDisk(path_) != onDisk_;
+    } catch (const RvxError &) {
+        return true;
+    }
+}
+
+QString SettingsFile::FlushSettingsFile() {
     // Marked read-only during the run counts as well: the rename below would replace it all the same.
     const QFileInfo file(path_);
     if (document_->leaveFileAlone || (file.exists() && isMarkedReadOnly(file)))
-        return;
+        return {};
+    if (changedOnDisk())
+        return QStringLiteral("Instellingenbestand %1 is gewijzigd sinds het werd ingelezen en blijft zoals "
+                              "het is; de instellingen van deze sessie zijn niet opgeslagen.")
+            .arg(QDir::toNativeSeparators(path_));
     if (!document_->xml.document_element())
         document_->xml.append_child(rootName.toUtf8().constData());
     try {
         const QString folder = file.absolutePath();
         if (!QDir().mkpath(folder))
             throw RvxError(QStringLiteral("Kan map %1 niet aanmaken").arg(QDir::toNativeSeparators(folder)));
-        writePrivateFileAtomically(path_, writeSettingsXml(document_->xml));
+        const QByteArray bytes = writeSettingsXml(document_->xml);
+        writePrivateFileAtomically(path_, bytes);
+        onDisk_ = bytes;
     } catch (const RvxError &error) {
         // The window is gone by now, so only the program's error output can tell: the changes of this run
         // are lost, and the previous file stays as it was.
         qWarning("%s", qPrintable(error.message()));
     }
+    return {};
 }
 
 bool SettingsFile::restored() const {
@@ -248,4 +362,17 @@ bool SettingsFile::restored() const {
 
 bool SettingsFile::saved() const {
     return saved_;
+}
+
+QString settingsFileProblem(const QString &path) {
+    const QString name = QDir::toNativeSeparators(path);
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("Instellingenbestand %1 ontbreekt").arg(name);
+    try {
+        pugi::xml_document xml;
+        readSettingsXml(readWholeFile(path), xml);
+    } catch (const RvxError &error) {
+        return QStringLiteral("Instellingenbestand %1 is onbruikbaar (%2)").arg(name, error.message());
+    }
+    return {};
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "core/settings/settings.h"
+
 #include <QSize>
 #include <QString>
 
+#include <QStringList>
+
 #include <array>
 #include <memory>
-
-class Settings;
+#include <optional>
 
 // Where the main window stands, as stored beside the settings. The window has a fixed frame, so these
 // values are stored and read back but move nothing.
@@ -37,8 +40,17 @@ public:
     // Puts the settings and the placement into the memory copy; before a restore only the version entry.
     // Changes nothing when the file is marked read-only.
     void SaveSettings(const Settings &settings, const WindowPlacement &placement);
-    // Writes the memory copy to disk, whole or not at all, owner-only. Silent on failure.
-    void FlushSettingsFile();
+    // Writes the memory copy to disk, whole or not at all, owner-only. A file that was changed on disk
+    // since it was read (or last written) is the administrator's: it stays, and the returned text (for
+    // the activity log, without the line's " - ") says so. Silent on a failed write.
+    QString FlushSettingsFile();
+
+    // Reads the file again while the bridge runs. Each setting whose entry now holds another value takes
+    // it, unless the operator changed that setting since the file was read: the operator's value stays.
+    // Returns the lines for the activity log (each beginning with " - "): one per changed entry, password
+    // values never shown. A file that is missing or cannot be read changes nothing and the one line says
+    // why; it is never moved aside.
+    QStringList ReloadSettingsFile(Settings &settings);
 
     bool restored() const;
     bool saved() const;
@@ -48,9 +60,21 @@ private:
     QString setFileAside(const QString &problem);
     QString leaveFileAlone(const QString &problem);
 
+    bool changedOnDisk() const;
+    void rememberFileValues(const Settings &settings);
+
     struct Document;
     QString path_;
     std::unique_ptr<Document> document_;
+    // What the file held when it was read or last written; nothing when there was no file.
+    std::optional<QByteArray> onDisk_;
+    // Each setting as the file last gave it (its default when the file had no entry): a setting that
+    // differs from it was changed by the operator.
+    std::array<QString, settingCount> fileValues_;
     bool restored_ = false;
     bool saved_ = false;
 };
+
+// Whether the settings file can be used as it is, read without changing anything: an empty text when it
+// can, else the message for the administrator naming the file and why (missing, unreadable, not XML).
+QString settingsFileProblem(const QString &path);

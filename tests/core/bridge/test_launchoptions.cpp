@@ -32,6 +32,8 @@ void TestLaunchOptions::parse_data() {
                                    << QString();
     QTest::newRow("test database") << QStringList{u"--test-database"_qs, u"--folder"_qs, u"w"_qs}
                                    << Mode::TestDatabase << u"w"_qs << QString();
+    QTest::newRow("check") << QStringList{u"--check"_qs, u"--folder"_qs, u"/var/lib/x"_qs} << Mode::Check
+                           << u"/var/lib/x"_qs << QString();
     QTest::newRow("version") << QStringList{u"--version"_qs} << Mode::Version << QString()
                              << u"DravelRVX 9.0.0.4\n"_qs;
     QTest::newRow("help before another option")
@@ -48,7 +50,9 @@ void TestLaunchOptions::parse_data() {
     QTest::newRow("stray argument") << QStringList{u"--headless"_qs, u"/tmp"_qs} << Mode::Invalid << QString()
                                     << u"Onverwacht argument: /tmp"_qs;
     QTest::newRow("two modes") << QStringList{u"--headless"_qs, u"--test-database"_qs} << Mode::Invalid
-                               << QString() << u"gaan niet samen"_qs;
+                               << QString() << u"--headless en --test-database gaan niet samen"_qs;
+    QTest::newRow("check and headless") << QStringList{u"--check"_qs, u"--headless"_qs} << Mode::Invalid
+                                        << QString() << u"--headless en --check gaan niet samen"_qs;
 }
 
 void TestLaunchOptions::parse() {
@@ -67,7 +71,8 @@ void TestLaunchOptions::parse() {
 
 void TestLaunchOptions::helpNamesEveryOption() {
     const QString help = parseLaunchOptions({u"DravelRVX"_qs, u"--help"_qs}).text;
-    for (const auto option : {u"--headless", u"--test-database", u"--folder", u"--version", u"--help"})
+    for (const auto option :
+         {u"--headless", u"--test-database", u"--check", u"--folder", u"--version", u"--help"})
         QVERIFY2(help.contains(option), qPrintable(help));
     QVERIFY2(!help.contains(u"Usage") && !help.contains(u"Options"), qPrintable(help));
 }

@@ -130,7 +130,11 @@ void TestRunningBridge::startRestoresAndEndWrites() {
     h.bridge.end();
     h.bridge.end();
     QVERIFY(!h.bridge.core().poller.RVXController().isActive());
-    QCOMPARE(h.folder.read(exitLog), QByteArray("09-12 14:05:31 - order: 1\r\n"));
+    // The console's start line first, then what happened.
+    const QByteArray logged = h.folder.read(exitLog);
+    QVERIFY2(logged.startsWith("09-12 14:05:31 - Gestart: DravelRVX ") &&
+                 logged.endsWith("\r\n09-12 14:05:31 - order: 1\r\n"),
+             logged.constData());
     QVERIFY(h.folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs).isEmpty());
     const QByteArray written = h.folder.read(QStringLiteral("DravelRVX.xml"));
     QVERIFY2(written.contains("<RVX_BDR_Text>8</RVX_BDR_Text>"), written.constData());
@@ -210,8 +214,8 @@ void TestRunningBridge::tallyCountsAnswersThatWentOut() {
 }
 
 // The front's steps come after the settings are restored; the working folders are checked once it has
-// shown itself; it goes after the exit dump and before the settings file is written, which holds the
-// place the front reported.
+// shown itself; it goes after the settings file (which holds the place the front reported) and the exit
+// dump are written.
 void TestRunningBridge::frontStepsComeInTheirPlace() {
     TestFolder folder;
     FakeClock clock;
@@ -228,7 +232,7 @@ void TestRunningBridge::frontStepsComeInTheirPlace() {
                               u"restored: timer on, RVX_BDR 7, 0 boxes, exit log no, file as stored"_qs,
                               u"shown: timer on, RVX_BDR 7, 0 boxes, exit log no, file as stored"_qs,
                               u"running: timer on, RVX_BDR 7, 1 boxes, exit log no, file as stored"_qs,
-                              u"ending: timer off, RVX_BDR 7, 1 boxes, exit log yes, file as stored"_qs,
+                              u"ending: timer off, RVX_BDR 7, 1 boxes, exit log yes, file written"_qs,
                           }));
     QVERIFY(screen.shown.constFirst().contains(u"TempDownloads"));
     const QByteArray written = folder.read(QStringLiteral("DravelRVX.xml"));

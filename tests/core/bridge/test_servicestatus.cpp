@@ -11,6 +11,8 @@ class TestServiceStatus : public QObject {
 private slots:
     void line_data();
     void line();
+    void errorOfLogLine_data();
+    void errorOfLogLine();
     void tallyStartsAgainEachDay();
 };
 
@@ -50,6 +52,28 @@ void TestServiceStatus::line() {
     QFETCH(QString, lastError);
     QFETCH(QString, expected);
     QCOMPARE(serviceStatusLine(processing, lastScan, booked, refused, lastError), expected);
+}
+
+void TestServiceStatus::errorOfLogLine_data() {
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no error") << QString() << u"13-12 03:10:01 - order: 4711"_qs << QString();
+    QTest::newRow("error in its own words")
+        << u"13-12 03:10:01 - order: 4711"_qs << u"13-12 03:10:01 - ERR: Kan niet verbinden"_qs
+        << u"13-12 03:10:01 Kan niet verbinden"_qs;
+    QTest::newRow("refusal: the reason before it")
+        << u"13-12 03:10:01 - ongeldige vervoerder: ANDER"_qs << u"13-12 03:10:02 - ERR: Operation aborted"_qs
+        << u"13-12 03:10:01 ongeldige vervoerder: ANDER"_qs;
+    QTest::newRow("refusal as the first line") << QString() << u"13-12 03:10:02 - ERR: Operation aborted"_qs
+                                               << u"13-12 03:10:02 Operation aborted"_qs;
+}
+
+void TestServiceStatus::errorOfLogLine() {
+    QFETCH(QString, previous);
+    QFETCH(QString, line);
+    QFETCH(QString, error);
+    QCOMPARE(::errorOfLogLine(line, previous), error);
 }
 
 void TestServiceStatus::tallyStartsAgainEachDay() {
