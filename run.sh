@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
-./scripts/build.sh
+# Only the two programs the demo runs: the tests and benchmarks are built by ./test.sh.
+RVX_BUILD_TARGETS="DravelRVX dravelrvxd" ./scripts/build.sh
 ./scripts/demo.sh
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display, the bridge runs headless; stop it with Ctrl+C"

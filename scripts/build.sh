@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures (once) and builds the project into build/. Extra arguments go to the configure step.
+# RVX_BUILD_TARGETS (names separated by blanks) builds only those targets and what they need.
 #
 # A build made here trusts a release key of its own, made in build/update-test-key/ the first time, so that
 # the update tests can sign builds. It is no release key: its secret half stays in build/ and is never
@@ -23,4 +24,6 @@ if [ ! -f build/build.ninja ] || [ ${#configure[@]} -gt 0 ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${configure[@]}" "$@" >/dev/null
 fi
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake --build build --parallel "$(nproc)"
+targets=()
+for target in ${RVX_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build build --parallel "$(nproc)" "${targets[@]}"

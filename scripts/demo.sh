@@ -4,6 +4,8 @@
 #     demo folder;
 #   - DravelRVX.xml with processing on, inbox and outbox beside it, the embedded database
 #     "sqlite:rvx-demo.db" and the carrier codes of the two sample orders;
+#   - a fresh start: the demo database and the answers of an earlier demo run are removed (unless a demo
+#     bridge still runs), so that every run books the sample orders once, into an empty database;
 #   - the sample orders of scripts/demo/ in the inbox, unless they are still waiting there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,6 +67,15 @@ ENTRIES
   } | sed 's/$/\r/' > "$settings.new"
   chmod 600 "$settings.new"
   mv -f "$settings.new" "$settings"
+fi
+
+# A bridge still running from the demo folder holds its lock: its database and answers stay.
+lock="$demo/RVX/DravelRVX.lock"
+if [ ! -e "$lock" ] || flock -n "$lock" true; then
+  rm -f "$demo"/rvx-demo.db "$demo"/rvx-demo.db-wal "$demo"/rvx-demo.db-shm
+  find "$demo/outbox" -mindepth 1 -maxdepth 1 -type f -delete
+else
+  echo "demo: a demo bridge still runs from $demo; its database and answers stay" >&2
 fi
 
 for order in scripts/demo/*.xml; do

@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang clang-format
   # Qt 6: core, network, widgets, sql with the SQLite and ODBC drivers, test
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc
+  # Qt's own Dutch texts for its standard dialogs (folder picker, Yes/No)
+  qt6-translations-l10n
   # database access: unixODBC, FreeTDS for SQL Server, psqlODBC for the test server
   unixodbc unixodbc-dev tdsodbc odbc-postgresql postgresql-15 libsqlite3-dev
   # settings file DOM, CRC-32, release signatures (checked with libsodium, made with minisign)
