@@ -12,6 +12,7 @@
 #include "gui/update/updaterhandover.h"
 #include "gui/update/windowupdatenotifier.h"
 #include "gui/windowfront.h"
+#include "gui/windowsummons.h"
 
 #include <QMessageBox>
 
@@ -29,8 +30,12 @@ int runWindow(int &argc, char **argv, const LaunchOptions &options) {
     // The window hides to the tray; the program ends by a close request only.
     RvxApplication::setQuitOnLastWindowClosed(false);
     BridgeProgram program(options, app.failureHandler(), BridgeProgram::WithoutFolder::PersonalDataFolder);
+    // A second start from the menu brings the running window forward.
+    if (WindowSummons::summonRunningWindow(program.folder()))
+        return 0;
     if (!program.takeWorkingFolder(refuseToStart))
         return 1;
+    WindowSummons summons(program.folder());
     OperatorDialogs dialogs;
     program.assemble(dialogs);
     BridgeCore &core = program.bridge().core();
@@ -61,6 +66,7 @@ int runWindow(int &argc, char **argv, const LaunchOptions &options) {
     };
     WindowFront front(program.bridge(), dialogs, std::move(commands));
     dialogs.setParentWidget(front.window());
+    QObject::connect(&summons, &WindowSummons::summoned, front.window(), &Hoofdscherm::restoreFromTray);
 
     const int code = program.run(front);
     handOver.launchIfRequested();

@@ -108,6 +108,7 @@ void Hoofdscherm::Button3Click() {
 void Hoofdscherm::Button4Click() {
     core_.settingsFile.SaveSettings(core_.settings, placement());
     hideToTray();
+    emit hiddenToTray();
 }
 
 void Hoofdscherm::Button5Click() {

@@ -50,6 +50,8 @@ public:
 signals:
     // A close request was accepted; the bridge dumps the log and saves the settings on it.
     void closeAccepted();
+    // "VERBERGEN NAAR TAAKBALK" saved the settings and hid the window.
+    void hiddenToTray();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

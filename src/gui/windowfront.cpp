@@ -10,7 +10,17 @@ WindowFront::WindowFront(RunningBridge &bridge, OperatorPort &operatorPort, Shel
     , operator_(operatorPort)
     , window_(std::make_unique<Hoofdscherm>(bridge.core(), operatorPort, std::move(commands))) {
     connect(window_.get(), &Hoofdscherm::closeAccepted, &bridge_, &RunningBridge::close);
+    connect(window_.get(), &Hoofdscherm::hiddenToTray, &bridge_, &RunningBridge::writeSettingsNow);
+    // Typing changes a setting with every key: the file is written once the operator pauses.
+    settingsWrite_.setSingleShot(true);
+    settingsWrite_.setInterval(settingsWriteDelayMs);
+    connect(&settingsWrite_, &QTimer::timeout, &bridge_, &RunningBridge::writeSettingsNow);
     bridge_.setFront(this);
+}
+
+// The restore at start changes every setting it reads; only the operator's changes after it count.
+void WindowFront::running() {
+    connect(&bridge_.core().settings, &Settings::changed, &settingsWrite_, qOverload<>(&QTimer::start));
 }
 
 WindowFront::~WindowFront() {
@@ -45,5 +55,6 @@ std::optional<WindowPlacement> WindowFront::placement() const {
 }
 
 void WindowFront::ending() {
+    settingsWrite_.stop();
     window_.reset();
 }

@@ -37,6 +37,7 @@ private slots:
     void readOnlyProgramFolderIsNeverTheWorkingFolder();
     void secondBridgeOnFolderIsRefused_data();
     void secondBridgeOnFolderIsRefused();
+    void secondWindowBringsTheFirstForward();
     void servesAsService_data();
     void servesAsService();
     void goesOnWhenStandardOutputCloses_data();
@@ -270,6 +271,41 @@ void TestHeadless::secondBridgeOnFolderIsRefused() {
     QVERIFY(QString::fromLocal8Bit(second.readAllStandardError()).contains(u"draait al vanuit de map"));
     QCOMPARE(first.state(), QProcess::Running);
     stopBridge(first, SIGTERM);
+}
+
+// A second start from the menu finds the window of the first and ends without an error box; a window
+// started on a folder that a service holds is still refused, as there is no window to bring forward.
+void TestHeadless::secondWindowBringsTheFirstForward() {
+    TestFolder folder;
+    const QString work = folder.path(QStringLiteral("work"));
+    writeIdleSettings(work);
+    const QStringList arguments{u"--folder"_qs, work};
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    startBridge(first, windowProgram, arguments, work);
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(windowProgram, arguments);
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitCode(), 0);
+    const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+    QVERIFY2(!said.contains(u"draait al"), qPrintable(said));
+    QCOMPARE(first.state(), QProcess::Running);
+    stopBridge(first, SIGTERM);
+
+    QProcess service;
+    service.setProcessEnvironment(withoutDisplay());
+    startBridge(service, serviceProgram, arguments, work);
+    QProcess window;
+    window.setProcessEnvironment(environment);
+    window.start(windowProgram, arguments);
+    QVERIFY(window.waitForFinished(20000));
+    QCOMPARE(window.exitCode(), 1);
+    QVERIFY(QString::fromLocal8Bit(window.readAllStandardError()).contains(u"draait al vanuit de map"));
+    stopBridge(service, SIGTERM);
 }
 
 void TestHeadless::servesAsService_data() {

@@ -42,6 +42,7 @@ private slots:
     void logPageCountsLinesBeforeItIsShown();
     void hideAndBringBack_data();
     void hideAndBringBack();
+    void typedSettingIsWrittenOncePaused();
 };
 
 void TestHoofdscherm::startCreatesWorkingFoldersAndSetsCaption() {
@@ -484,7 +485,8 @@ void TestHoofdscherm::hideAndBringBack() {
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("Button4")), Qt::LeftButton);
     QVERIFY(f.core().settingsFile.saved());
     QVERIFY(f.window().isMinimized());
-    QVERIFY(!f.folder.exists(QStringLiteral("DravelRVX.xml")));
+    // Written at once: a session that is lost from here on (the display gone) keeps what was typed.
+    QVERIFY(f.folder.read(QStringLiteral("DravelRVX.xml")).contains("<RVX_BDR_Text>7</RVX_BDR_Text>"));
 
     if (byDoubleClick)
         f.window().tray().doubleClicked();
@@ -494,6 +496,17 @@ void TestHoofdscherm::hideAndBringBack() {
     QVERIFY(!f.window().isMinimized());
     QCOMPARE(f.window().pages().currentIndex(), 2);
     QCOMPARE(f.find<QLineEdit>(QStringLiteral("RVX_BDR"))->text(), QStringLiteral("7"));
+}
+
+// Every key changes the setting; the file follows once the operator pauses, not at every key.
+void TestHoofdscherm::typedSettingIsWrittenOncePaused() {
+    BridgeFixture f;
+    auto *field = f.find<QLineEdit>(QStringLiteral("RVX_BDR"));
+    field->setText(QStringLiteral("4"));
+    field->setText(QStringLiteral("42"));
+    QVERIFY(!f.folder.exists(QStringLiteral("DravelRVX.xml")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        f.folder.read(QStringLiteral("DravelRVX.xml")).contains("<RVX_BDR_Text>42</RVX_BDR_Text>"), 10000);
 }
 
 QTEST_MAIN(TestHoofdscherm)

@@ -5,6 +5,7 @@
 #include "core/platform/rvxerror.h"
 
 #include <memory>
+#include <utility>
 
 RunningBridge::RunningBridge(const QString &folder, const Clock &clock, OperatorPort &operatorPort)
     : tally_(clock)
@@ -96,8 +97,7 @@ void RunningBridge::end() {
         core_.settingsFile.SaveSettings(core_.settings, placement());
     // Written before the exit dump, so that a settings file kept as the administrator left it is named in
     // the run's last log file too.
-    if (const QString kept = core_.settingsFile.FlushSettingsFile(); !kept.isEmpty())
-        core_.log.append(QLatin1StringView(" - Let op: ") + kept);
+    flushSettingsFile();
     try {
         core_.log.exitDump();
     } catch (const RvxError &e) {
@@ -110,6 +110,21 @@ void RunningBridge::end() {
 void RunningBridge::reloadSettings() {
     if (!started_ || ended_)
         return;
+    settingsKeptSaid_ = false;
     for (const QString &line : core_.settingsFile.ReloadSettingsFile(core_.settings))
         core_.log.append(line);
+}
+
+void RunningBridge::writeSettingsNow() {
+    if (!started_ || ended_)
+        return;
+    core_.settingsFile.SaveSettings(core_.settings, placement());
+    flushSettingsFile();
+}
+
+void RunningBridge::flushSettingsFile() {
+    const QString kept = core_.settingsFile.FlushSettingsFile();
+    if (kept.isEmpty() || std::exchange(settingsKeptSaid_, true))
+        return;
+    core_.log.append(QLatin1StringView(" - Let op: ") + kept);
 }

@@ -48,6 +48,9 @@ public:
     // The settings file read again (SIGHUP): changed entries apply, each named in the log, except those
     // the operator changed in the window since. Only between start() and end().
     void reloadSettings();
+    // The settings saved and the settings file written at once (the window hidden to the tray, settings
+    // changed), so that a lost session loses nothing. Only between start() and end().
+    void writeSettingsNow();
 
     bool started() const { return started_; }
     BridgeCore &core() { return core_; }
@@ -59,6 +62,7 @@ signals:
 
 private:
     void readSettingsFile();
+    void flushSettingsFile();
     WindowPlacement placement() const;
     // Runs `then` at once when no scan runs, else once the running scan has finished.
     void afterRunningScan(std::function<void()> then);
@@ -69,6 +73,8 @@ private:
     BridgeFront *front_ = nullptr;
     // Read from the settings file; written back unless a window says where it is now.
     WindowPlacement restoredPlacement_;
+    // The administrator's file was kept and the log says so: it is said once, until the file is read again.
+    bool settingsKeptSaid_ = false;
     bool started_ = false;
     bool closed_ = false;
     bool ended_ = false;
