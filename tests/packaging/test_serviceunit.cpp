@@ -13,6 +13,7 @@ class TestServiceUnit : public QObject {
 private slots:
     void systemdAcceptsIt();
     void workingFolderIsWritable();
+    void checkAndReloadConcernTheSameFolder();
     void exposureIsLow();
 };
 
@@ -69,6 +70,16 @@ void TestServiceUnit::workingFolderIsWritable() {
     QCOMPARE(values(unit, u"ProtectSystem"_qs), QStringList{u"strict"_qs});
     QVERIFY2(values(unit, u"ReadWritePaths"_qs).contains(folder), qPrintable(folder));
     QCOMPARE(u"/var/lib/"_qs + values(unit, u"StateDirectory"_qs).value(0), folder);
+}
+
+// The check before a start looks at the folder the service runs on, and a reload reaches the bridge
+// itself (the main process), which reads its settings file again on SIGHUP.
+void TestServiceUnit::checkAndReloadConcernTheSameFolder() {
+    const QString unit = unitText();
+    const QStringList start = values(unit, u"ExecStart"_qs);
+    const QStringList check = values(unit, u"ExecStartPre"_qs);
+    QCOMPARE(check, (QStringList{start.value(0), u"--check"_qs} + start.mid(1)));
+    QCOMPARE(values(unit, u"ExecReload"_qs), (QStringList{u"/bin/kill"_qs, u"-HUP"_qs, u"$MAINPID"_qs}));
 }
 
 // The service reads files that another party writes: what it may do beyond its job stays small.
