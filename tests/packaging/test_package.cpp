@@ -3,7 +3,10 @@
 #include "bookingfolder.h"
 #include "testfolder.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -20,6 +23,7 @@ private slots:
     void dependenciesAreComputed();
     void lintianFindsNoError();
     void unpackedProgramBooksAnOrder();
+    void retentionRemovesOnlyOldLogsAndBackups();
 
 private:
     TestFolder scratch_;
@@ -79,6 +83,9 @@ void TestPackage::holdsEverythingInItsPlace() {
         u"./usr/share/doc/dravelrvx/changelog.gz"_qs,
         u"./usr/share/man/man1/DravelRVX.1.gz"_qs,
         u"./usr/share/man/man1/dravelrvxd.1.gz -> DravelRVX.1.gz"_qs,
+        u"./usr/share/doc/dravelrvx/examples/DravelRVX.xml"_qs,
+        u"./usr/share/doc/dravelrvx/examples/inbox-outbox.conf"_qs,
+        u"./usr/lib/tmpfiles.d/dravelrvx.conf"_qs,
     };
     for (const QString &path : expected)
         QVERIFY2(contents.output.contains(u' ' + path + u'\n'),
@@ -90,6 +97,11 @@ void TestPackage::holdsEverythingInItsPlace() {
 }
 
 void TestPackage::dependenciesAreComputed() {
+    // CMake joins the lines of a description given as a list with ";".
+    const Run description = run(QStringLiteral("dpkg-deb"), {u"--field"_qs, package_, u"Description"_qs});
+    QCOMPARE(description.exitCode, 0);
+    QVERIFY2(!description.output.contains(u';'), qPrintable(description.output));
+
     const Run depends = run(QStringLiteral("dpkg-deb"), {u"--field"_qs, package_, u"Depends"_qs});
     QCOMPARE(depends.exitCode, 0);
     // From the libraries the program links (dpkg-shlibdeps), and the ones it loads at run time.
@@ -129,6 +141,35 @@ void TestPackage::unpackedProgramBooksAnOrder() {
     QCOMPARE(bridge.exitCode(), 0);
     QVERIFY2(QString::fromLocal8Bit(bridge.readAllStandardOutput()).contains(u" - order: 4711"),
              "log not on stdout");
+}
+
+// The package's retention rule, applied by systemd-tmpfiles to a scratch root as its daily clean-up
+// would: old log files and backups go, the progress journal, the log dumps and anything new stay.
+void TestPackage::retentionRemovesOnlyOldLogsAndBackups() {
+    const QString tmpfiles = QStandardPaths::findExecutable(QStringLiteral("systemd-tmpfiles"));
+    if (tmpfiles.isEmpty())
+        QSKIP("systemd-tmpfiles is not installed (package systemd); the retention was not tried");
+    const QString root = scratch_.path(QStringLiteral("retention"));
+    QCOMPARE(run(QStringLiteral("dpkg-deb"), {u"-x"_qs, package_, root}).exitCode, 0);
+    const QDir state(root + u"/var/lib/dravelrvx"_qs);
+    const QStringList old{u"RVX/LOGS/RVX20260101000000.LOG"_qs, u"RVX/BACKUPS/IN/a.xml"_qs,
+                          u"RVX/BACKUPS/UIT/Vorta_1_1_000000.xml"_qs};
+    const QStringList kept{u"RVX/LOGS/RVX20261213000000.LOG"_qs, u"RVX/VOORTGANG/voortgang.jsonl"_qs,
+                           u"RVX/131226000000.TXT"_qs, u"DravelRVX.xml"_qs};
+    const QDateTime longAgo = QDateTime::currentDateTime().addDays(-100);
+    for (const QString &file : old + kept) {
+        QVERIFY(state.mkpath(QFileInfo(file).path()));
+        QFile made(state.filePath(file));
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        if (file != kept.first()) // the newest log file
+            QVERIFY(made.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    const Run clean = run(tmpfiles, {u"--root="_qs + root, u"--clean"_qs, u"dravelrvx.conf"_qs});
+    QVERIFY2(clean.exitCode == 0, qPrintable(clean.output));
+    for (const QString &file : old)
+        QVERIFY2(!state.exists(file), qPrintable(file));
+    for (const QString &file : kept)
+        QVERIFY2(state.exists(file), qPrintable(file));
 }
 
 QTEST_GUILESS_MAIN(TestPackage)
