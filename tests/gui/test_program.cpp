@@ -83,7 +83,12 @@ void TestProgram::secondInstanceIsRefused() {
     QProcess first;
     startBridge(first, folder, program);
 
+    // A second window that cannot reach the first one (it listens in another runtime folder, as a hung
+    // or another session's window would not answer) meets the lock.
     QProcess second;
+    QProcessEnvironment elsewhere = QProcessEnvironment::systemEnvironment();
+    elsewhere.insert(u"XDG_RUNTIME_DIR"_qs, folder.mkdir(QStringLiteral("other-session")));
+    second.setProcessEnvironment(elsewhere);
     second.setProgram(program);
     second.start();
     QVERIFY(second.waitForFinished(20000));

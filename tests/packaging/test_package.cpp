@@ -1,5 +1,6 @@
-// The Debian package as an office installs it: built by CPack from this build, its contents and
-// dependencies, lintian's verdict, and the unpacked program booking an order as the service would.
+// The Debian packages as an office installs them: built by CPack from this build, the service's and the
+// window's, their contents and dependencies, lintian's verdict, the unpacked service booking an order as
+// systemd would run it, and its retention rule.
 #include "bookingfolder.h"
 #include "testfolder.h"
 
@@ -19,15 +20,19 @@ class TestPackage : public QObject {
 
 private slots:
     void initTestCase();
+    void holdsEverythingInItsPlace_data();
     void holdsEverythingInItsPlace();
+    void dependenciesAreComputed_data();
     void dependenciesAreComputed();
+    void lintianFindsNoError_data();
     void lintianFindsNoError();
     void unpackedProgramBooksAnOrder();
     void retentionRemovesOnlyOldLogsAndBackups();
 
 private:
     TestFolder scratch_;
-    QString package_;
+    QString service_;
+    QString window_;
 };
 
 namespace {
@@ -61,72 +66,132 @@ void TestPackage::initTestCase() {
                                       u"-B"_qs, scratch_.path(QStringLiteral("package"))});
     QVERIFY2(cpack.exitCode == 0, qPrintable(cpack.output));
     const QStringList debs = QDir(scratch_.path(QStringLiteral("package"))).entryList({u"*.deb"_qs});
-    QCOMPARE(debs.size(), 1);
-    QCOMPARE(debs.first(), u"dravelrvx_9.0.0.4_amd64.deb"_qs);
-    package_ = scratch_.path(u"package/"_qs + debs.first());
+    QCOMPARE(debs,
+             (QStringList{u"dravelrvx-service_9.0.0.4_amd64.deb"_qs, u"dravelrvx_9.0.0.4_amd64.deb"_qs}));
+    service_ = scratch_.path(u"package/"_qs + debs.at(0));
+    window_ = scratch_.path(u"package/"_qs + debs.at(1));
+}
+
+namespace {
+
+// One row per package: the service's, and the window's.
+void addPackageRows(const QString &service, const QString &window) {
+    QTest::addColumn<QString>("package");
+    QTest::newRow("dravelrvx-service") << service;
+    QTest::newRow("dravelrvx") << window;
+}
+
+} // namespace
+
+void TestPackage::holdsEverythingInItsPlace_data() {
+    QTest::addColumn<QString>("package");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("dravelrvx-service")
+        << service_
+        << QStringList{
+               u"./usr/bin/dravelrvxd"_qs,
+               u"./usr/share/dravelrvx/schema/sqlserver.sql"_qs,
+               u"./usr/share/dravelrvx/schema/postgresql.sql"_qs,
+               u"./usr/share/dravelrvx/schema/sqlite.sql"_qs,
+               u"./usr/lib/systemd/system/dravelrvx.service"_qs,
+               u"./usr/lib/tmpfiles.d/dravelrvx.conf"_qs,
+               u"./usr/share/doc/dravelrvx-service/README.md"_qs,
+               u"./usr/share/doc/dravelrvx-service/copyright"_qs,
+               u"./usr/share/doc/dravelrvx-service/changelog.gz"_qs,
+               u"./usr/share/doc/dravelrvx-service/examples/DravelRVX.xml"_qs,
+               u"./usr/share/doc/dravelrvx-service/examples/inbox-outbox.conf"_qs,
+               u"./usr/share/man/man1/dravelrvxd.1.gz"_qs,
+           }
+        << QStringList{u"/usr/bin/DravelRVX"_qs, u"DravelRVX.1.gz"_qs, u".desktop"_qs, u".svg"_qs};
+    QTest::newRow("dravelrvx") << window_
+                               << QStringList{
+                                      u"./usr/bin/DravelRVX"_qs,
+                                      u"./usr/share/applications/dravelrvx.desktop"_qs,
+                                      u"./usr/share/icons/hicolor/scalable/apps/dravelrvx.svg"_qs,
+                                      u"./usr/share/doc/dravelrvx/copyright"_qs,
+                                      u"./usr/share/doc/dravelrvx/changelog.gz"_qs,
+                                      u"./usr/share/man/man1/DravelRVX.1.gz"_qs,
+                                  }
+                               << QStringList{u"dravelrvxd"_qs, u"dravelrvx.service"_qs, u"/schema/"_qs};
 }
 
 void TestPackage::holdsEverythingInItsPlace() {
-    const Run contents = run(QStringLiteral("dpkg-deb"), {u"--contents"_qs, package_});
+    QFETCH(QString, package);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, absent);
+    const Run contents = run(QStringLiteral("dpkg-deb"), {u"--contents"_qs, package});
     QCOMPARE(contents.exitCode, 0);
-    const QStringList expected{
-        u"./usr/bin/DravelRVX"_qs,
-        u"./usr/bin/dravelrvxd"_qs,
-        u"./usr/share/dravelrvx/schema/sqlserver.sql"_qs,
-        u"./usr/share/dravelrvx/schema/postgresql.sql"_qs,
-        u"./usr/share/dravelrvx/schema/sqlite.sql"_qs,
-        u"./usr/lib/systemd/system/dravelrvx.service"_qs,
-        u"./usr/share/applications/dravelrvx.desktop"_qs,
-        u"./usr/share/icons/hicolor/scalable/apps/dravelrvx.svg"_qs,
-        u"./usr/share/doc/dravelrvx/README.md"_qs,
-        u"./usr/share/doc/dravelrvx/copyright"_qs,
-        u"./usr/share/doc/dravelrvx/changelog.gz"_qs,
-        u"./usr/share/man/man1/DravelRVX.1.gz"_qs,
-        u"./usr/share/man/man1/dravelrvxd.1.gz -> DravelRVX.1.gz"_qs,
-        u"./usr/share/doc/dravelrvx/examples/DravelRVX.xml"_qs,
-        u"./usr/share/doc/dravelrvx/examples/inbox-outbox.conf"_qs,
-        u"./usr/lib/tmpfiles.d/dravelrvx.conf"_qs,
-    };
     for (const QString &path : expected)
         QVERIFY2(contents.output.contains(u' ' + path + u'\n'),
                  qPrintable(path + u"\n"_qs + contents.output));
+    for (const QString &part : absent)
+        QVERIFY2(!contents.output.contains(part), qPrintable(part + u"\n"_qs + contents.output));
     // Root owns every file; the program is executable by all, the rest readable by all.
     QVERIFY2(contents.output.contains(u"-rwxr-xr-x root/root"), qPrintable(contents.output));
     QVERIFY2(!contents.output.contains(u"/tests/") && !contents.output.contains(u"/bench/"),
              qPrintable(contents.output));
 }
 
+void TestPackage::dependenciesAreComputed_data() {
+    QTest::addColumn<QString>("package");
+    QTest::addColumn<QStringList>("needed");
+    QTest::addColumn<QStringList>("notNeeded");
+    // From the libraries the program links (dpkg-shlibdeps), and the ones it loads at run time. A server
+    // installs no GUI library for the service.
+    QTest::newRow("dravelrvx-service") << service_
+                                       << QStringList{u"libc6"_qs, u"libqt6core6"_qs, u"libqt6sql6"_qs,
+                                                      u"libqt6sql6-sqlite"_qs, u"adduser"_qs}
+                                       << QStringList{u"libqt6widgets6"_qs, u"libqt6gui6"_qs};
+    QTest::newRow("dravelrvx") << window_
+                               << QStringList{u"libqt6widgets6"_qs, u"dravelrvx-service (= 9.0.0.4)"_qs}
+                               << QStringList();
+}
+
 void TestPackage::dependenciesAreComputed() {
+    QFETCH(QString, package);
+    QFETCH(QStringList, needed);
+    QFETCH(QStringList, notNeeded);
     // CMake joins the lines of a description given as a list with ";".
-    const Run description = run(QStringLiteral("dpkg-deb"), {u"--field"_qs, package_, u"Description"_qs});
+    const Run description = run(QStringLiteral("dpkg-deb"), {u"--field"_qs, package, u"Description"_qs});
     QCOMPARE(description.exitCode, 0);
     QVERIFY2(!description.output.contains(u';'), qPrintable(description.output));
 
-    const Run depends = run(QStringLiteral("dpkg-deb"), {u"--field"_qs, package_, u"Depends"_qs});
+    const Run depends = run(QStringLiteral("dpkg-deb"), {u"--field"_qs, package, u"Depends"_qs});
     QCOMPARE(depends.exitCode, 0);
-    // From the libraries the program links (dpkg-shlibdeps), and the ones it loads at run time.
-    for (const auto *package :
-         {"libc6", "libqt6core6", "libqt6sql6", "libqt6widgets6", "libqt6sql6-sqlite", "adduser"})
-        QVERIFY2(depends.output.contains(QString::fromLatin1(package)), qPrintable(depends.output));
+    for (const QString &name : needed)
+        QVERIFY2(depends.output.contains(name), qPrintable(name + u": "_qs + depends.output));
+    for (const QString &name : notNeeded)
+        QVERIFY2(!depends.output.contains(name), qPrintable(name + u": "_qs + depends.output));
 }
 
+void TestPackage::lintianFindsNoError_data() {
+    addPackageRows(service_, window_);
+}
+
+// Nothing lintian reports, warnings included: an administrator's own checks find nothing either.
 void TestPackage::lintianFindsNoError() {
+    QFETCH(QString, package);
     const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
     if (lintian.isEmpty())
         QSKIP("lintian is not installed; the package was not linted");
-    const Run lint = run(lintian, {u"--tag-display-limit"_qs, u"0"_qs, package_});
-    const QStringList errors = lint.output.split(u'\n').filter(QRegularExpression(QStringLiteral("^E: ")));
-    QVERIFY2(errors.isEmpty(), qPrintable(lint.output));
+    const Run lint = run(lintian, {u"--tag-display-limit"_qs, u"0"_qs, package});
+    const QStringList complaints =
+        lint.output.split(u'\n').filter(QRegularExpression(QStringLiteral("^[EW]: ")));
+    QVERIFY2(complaints.isEmpty(), qPrintable(lint.output));
     qInfo("%s", qPrintable(lint.output));
 }
 
-// As the service runs it, but from a scratch root: the service program, its working folder given, no
-// display.
+// As the service runs it, but from a scratch root with the service's package alone: the service program,
+// the unit's check first, then the bridge with its working folder given, no display.
 void TestPackage::unpackedProgramBooksAnOrder() {
     const QString root = scratch_.path(QStringLiteral("root"));
-    QCOMPARE(run(QStringLiteral("dpkg-deb"), {u"-x"_qs, package_, root}).exitCode, 0);
+    QCOMPARE(run(QStringLiteral("dpkg-deb"), {u"-x"_qs, service_, root}).exitCode, 0);
     const QString work = scratch_.path(QStringLiteral("work"));
     prepareBookingFolder(work);
+
+    const Run check = run(root + u"/usr/bin/dravelrvxd"_qs, {u"--check"_qs, u"--folder"_qs, work});
+    QVERIFY2(check.exitCode == 0, qPrintable(check.output));
 
     QProcess bridge;
     bridge.setProcessEnvironment(withoutDisplay());
@@ -150,7 +215,7 @@ void TestPackage::retentionRemovesOnlyOldLogsAndBackups() {
     if (tmpfiles.isEmpty())
         QSKIP("systemd-tmpfiles is not installed (package systemd); the retention was not tried");
     const QString root = scratch_.path(QStringLiteral("retention"));
-    QCOMPARE(run(QStringLiteral("dpkg-deb"), {u"-x"_qs, package_, root}).exitCode, 0);
+    QCOMPARE(run(QStringLiteral("dpkg-deb"), {u"-x"_qs, service_, root}).exitCode, 0);
     const QDir state(root + u"/var/lib/dravelrvx"_qs);
     const QStringList old{u"RVX/LOGS/RVX20260101000000.LOG"_qs, u"RVX/BACKUPS/IN/a.xml"_qs,
                           u"RVX/BACKUPS/UIT/Vorta_1_1_000000.xml"_qs};
