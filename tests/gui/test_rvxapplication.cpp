@@ -1,6 +1,9 @@
 #include "core/platform/rvxerror.h"
 #include "gui/rvxapplication.h"
 
+#include <QAbstractButton>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QTest>
 
 #include <stdexcept>
@@ -15,6 +18,7 @@ public:
 private slots:
     void uncaughtFailureReachesHandler_data();
     void uncaughtFailureReachesHandler();
+    void qtsOwnDialogsSpeakDutch();
 
 private:
     RvxApplication &app_;
@@ -67,6 +71,16 @@ void TestRvxApplication::uncaughtFailureReachesHandler() {
         rvxError ? QStringLiteral("Kan map niet lezen: é") : QStringLiteral("bad_alloc-achtig");
     QCOMPARE(reported, (QStringList{expected, expected}));
     app_.failureHandler().set({});
+}
+
+// Whatever the machine's language: the operator's program is Dutch, Qt's standard buttons included.
+void TestRvxApplication::qtsOwnDialogsSpeakDutch() {
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u"/qtbase_nl.qm"_qs))
+        QSKIP("Qt's Dutch translations are not installed (package qt6-translations-l10n)");
+    QVERIFY(app_.qtSpeaksDutch());
+    QMessageBox box(QMessageBox::Question, u"Vraag"_qs, u"Doorgaan?"_qs, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&'), u"Ja"_qs);
+    QCOMPARE(box.button(QMessageBox::No)->text().remove(u'&'), u"Nee"_qs);
 }
 
 int main(int argc, char *argv[]) {

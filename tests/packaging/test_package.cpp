@@ -28,6 +28,8 @@ private slots:
     void lintianFindsNoError();
     void unpackedProgramBooksAnOrder();
     void retentionRemovesOnlyOldLogsAndBackups();
+    void removeKeepsTheStateAndPurgeSaysItGoes_data();
+    void removeKeepsTheStateAndPurgeSaysItGoes();
 
 private:
     TestFolder scratch_;
@@ -235,6 +237,43 @@ void TestPackage::retentionRemovesOnlyOldLogsAndBackups() {
         QVERIFY2(!state.exists(file), qPrintable(file));
     for (const QString &file : kept)
         QVERIFY2(state.exists(file), qPrintable(file));
+}
+
+void TestPackage::removeKeepsTheStateAndPurgeSaysItGoes_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("stateStays");
+    QTest::newRow("remove") << u"remove"_qs << true;
+    QTest::newRow("purge") << u"purge"_qs << false;
+}
+
+// The service package's own script after "apt remove" and "apt purge" of an enabled service, run on a
+// scratch root as dpkg --root runs it; systemd's tools are out of its reach, so only files are touched.
+void TestPackage::removeKeepsTheStateAndPurgeSaysItGoes() {
+    QFETCH(QString, action);
+    QFETCH(bool, stateStays);
+    TestFolder root;
+    const QString control = root.path(QStringLiteral("control"));
+    QCOMPARE(run(QStringLiteral("dpkg-deb"), {u"-e"_qs, service_, control}).exitCode, 0);
+    const QString tools = root.mkdir(QStringLiteral("tools"));
+    QVERIFY(QFile::link(QStandardPaths::findExecutable(QStringLiteral("rm")), tools + u"/rm"_qs));
+    const QString link = u"etc/systemd/system/multi-user.target.wants/dravelrvx.service"_qs;
+    root.mkdir(QStringLiteral("etc/systemd/system/multi-user.target.wants"));
+    QVERIFY(QFile::link(u"/usr/lib/systemd/system/dravelrvx.service"_qs, root.path(link)));
+    root.write(QStringLiteral("var/lib/dravelrvx/DravelRVX.xml"), "<Configuration/>");
+    root.write(QStringLiteral("var/lib/dravelrvx/RVX/LOGS/RVX20261213000000.LOG"), "log");
+
+    QProcess script;
+    QProcessEnvironment environment;
+    environment.insert(u"DPKG_ROOT"_qs, root.path());
+    environment.insert(u"PATH"_qs, tools);
+    script.setProcessEnvironment(environment);
+    script.start(u"/bin/sh"_qs, {control + u"/postrm"_qs, action});
+    QVERIFY(script.waitForFinished(20000));
+    QCOMPARE(script.exitCode(), 0);
+    const QString said = QString::fromLocal8Bit(script.readAllStandardError());
+    QCOMPARE(root.exists(QStringLiteral("var/lib/dravelrvx/DravelRVX.xml")), stateStays);
+    QCOMPARE(QFileInfo(root.path(link)).isSymLink(), stateStays);
+    QCOMPARE(said.contains(u"/var/lib/dravelrvx wordt verwijderd"), !stateStays);
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

@@ -8,7 +8,7 @@ class Settings;
 
 // What an administrator (or the service's start) asks before the bridge runs: can it start here and do its
 // work? Each check gives one line; nothing is started, and nothing is written but a probe file that is
-// removed again.
+// removed again (and, as the "TEST" button does, an embedded database that does not exist yet).
 class PreflightCheck {
 public:
     PreflightCheck(const ProgramFolders &folders, Settings &settings, AdoConnection &database);

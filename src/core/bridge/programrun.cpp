@@ -22,9 +22,10 @@ QStringList commandLine(int argc, char **argv) {
     return arguments;
 }
 
-// Without a window nobody sees a bridge run on defaults (processing off, inbox and outbox "/"), so a
-// settings file that cannot be used stops it before it starts. Says why on standard error.
-bool mayStartHere(const BridgeProgram &program) {
+// Without a window nobody sees a bridge run on defaults (processing off, inbox and outbox "/"), nor a
+// database test made with them, so a settings file that cannot be used stops both before they start.
+// Says why on standard error, with `consequence`.
+bool mayStartHere(const BridgeProgram &program, const QString &consequence) {
     if (!program.folderRefusal().isEmpty()) {
         printError(program.folderRefusal());
         return false;
@@ -32,8 +33,8 @@ bool mayStartHere(const BridgeProgram &program) {
     const QString problem = settingsFileProblem(settingsFilePath(program.folder()));
     if (problem.isEmpty())
         return true;
-    printError(problem + QStringLiteral(". De koppeling start niet zonder haar instellingen: geef met "
-                                        "--folder de map met DravelRVX.xml, of herstel het bestand."));
+    printError(problem + QStringLiteral(". ") + consequence +
+               QStringLiteral(": geef met --folder de map met DravelRVX.xml, of herstel het bestand."));
     return false;
 }
 
@@ -42,7 +43,8 @@ bool mayStartHere(const BridgeProgram &program) {
 int runHeadless(int &argc, char **argv, const LaunchOptions &options) {
     HeadlessApplication app(argc, argv);
     BridgeProgram program(options, app.failureHandler(), BridgeProgram::WithoutFolder::Refuse);
-    if (!mayStartHere(program) || !program.takeWorkingFolder(printError))
+    if (!mayStartHere(program, QStringLiteral("De koppeling start niet zonder haar instellingen")) ||
+        !program.takeWorkingFolder(printError))
         return 1;
     ConsoleOperator console;
     program.assemble(console);
@@ -53,7 +55,7 @@ int runHeadless(int &argc, char **argv, const LaunchOptions &options) {
 int runDatabaseTest(int &argc, char **argv, const LaunchOptions &options) {
     HeadlessApplication app(argc, argv);
     BridgeProgram program(options, app.failureHandler(), BridgeProgram::WithoutFolder::Refuse);
-    if (!mayStartHere(program))
+    if (!mayStartHere(program, QStringLiteral("De database wordt zonder de instellingen niet getest")))
         return 1;
     ConsoleOperator console;
     program.assemble(console);
