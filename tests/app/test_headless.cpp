@@ -52,6 +52,7 @@ private slots:
     void checkTellsEveryProblem();
     void hangUpReadsSettingsAgain_data();
     void hangUpReadsSettingsAgain();
+    void windowReadsSettingsAgainOnHangUp();
     void settingsEditedWhileRunningSurviveStop_data();
     void settingsEditedWhileRunningSurviveStop();
     void serviceLoadsNoWindowLibrary_data();
@@ -645,6 +646,35 @@ void TestHeadless::hangUpReadsSettingsAgain() {
     // The administrator is still at work on the file: stopping does not overwrite it.
     stopBridge(bridge, SIGTERM);
     QCOMPARE(folder.read(QStringLiteral("work/DravelRVX.xml")), broken);
+}
+
+// The window takes a reload as the service does; its log file names the change.
+void TestHeadless::windowReadsSettingsAgainOnHangUp() {
+    TestFolder folder;
+    const QString work = folder.path(QStringLiteral("work"));
+    prepareBookingFolder(work);
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+    QProcess window;
+    window.setProcessEnvironment(environment);
+    startBridge(window, windowProgram, {u"--folder"_qs, work}, work);
+    QByteArray settings = folder.read(QStringLiteral("work/DravelRVX.xml"));
+    settings.replace("VORTA01", "VORTA02");
+    folder.write(QStringLiteral("work/DravelRVX.xml"), settings);
+    ::kill(pid_t(window.processId()), SIGHUP);
+    // Both signals are taken in the order they came.
+    stopBridge(window, SIGTERM);
+
+    const QStringList logFiles = folder.list(QStringLiteral("work/RVX/LOGS"));
+    QCOMPARE(logFiles.size(), 1);
+    const QByteArray logged = folder.read(u"work/RVX/LOGS/"_qs + logFiles.constFirst());
+    QVERIFY2(logged.contains(" - Instelling RVX_Vervoerder gewijzigd: \"VORTA01\" wordt \"VORTA02\""),
+             logged.constData());
+    // The file read again is the one the stop compares with: the window writes it, the new value kept.
+    const QByteArray written = folder.read(QStringLiteral("work/DravelRVX.xml"));
+    QVERIFY2(written.contains("<NormPos>") &&
+                 written.contains("<RVX_Vervoerder_Text>VORTA02</RVX_Vervoerder_Text>"),
+             written.constData());
 }
 
 void TestHeadless::settingsEditedWhileRunningSurviveStop_data() {
