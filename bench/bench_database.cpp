@@ -51,9 +51,12 @@ public:
                                            [&](const ColumnSpec &c) { return qstrcmp(c.name, column) == 0; });
             columnOf_[column] = int(spec - columns.begin());
         }
+        std::set<int> indexes;
+        for (const auto &entry : columnOf_)
+            indexes.insert(entry.second);
         QString names;
         QString markers;
-        for (const int index : std::set<int>(valuesIndexes().begin(), valuesIndexes().end())) {
+        for (const int index : indexes) {
             names +=
                 (names.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1StringView(columns[index].name);
             markers += markers.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
@@ -113,13 +116,6 @@ private:
     static void check(bool ok, const QSqlQuery &query) {
         if (!ok)
             throw RvxError(query.lastError().text());
-    }
-
-    std::vector<int> valuesIndexes() const {
-        std::vector<int> indexes;
-        for (const auto &entry : columnOf_)
-            indexes.push_back(entry.second);
-        return indexes;
     }
 
     QSqlDatabase database_;
