@@ -184,10 +184,14 @@ void ClaimedFiles::take(const QList<InboxFile> &files) {
     crashPoint(QLatin1StringView("after-progress"));
 
     QStringList taken;
-    for (const ProgressRecord &r : std::as_const(claims)) {
+    for (qsizetype i = 0; i < claims.size(); ++i) {
+        const ProgressRecord &r = claims[i];
         const QString key = QLatin1StringView("claim:") + r.inboxPath;
-        if (std::rename(QFile::encodeName(r.inboxPath).constData(),
-                        QFile::encodeName(r.claimedPath).constData()) != 0) {
+        // A name that is not UTF-8 is found by its bytes; its claim and everything after it have a name
+        // in text.
+        const QByteArray inboxFile =
+            files[i].nativePath.isEmpty() ? QFile::encodeName(r.inboxPath) : files[i].nativePath;
+        if (std::rename(inboxFile.constData(), QFile::encodeName(r.claimedPath).constData()) != 0) {
             const int error = errno;
             journal_.finish(r);
             if (error != ENOENT) // ENOENT: another bridge was first

@@ -57,6 +57,7 @@ public:
         QString path;
         QString name;
         int expectedRecords = 1;
+        QByteArray nativePath; // the file's own bytes, which find it also where path cannot
     };
 
     ClaimedFiles(Settings &settings, ActivityLog &log, OrderHandler &orders, const ProgramFolders &folders,

@@ -39,7 +39,11 @@ QByteArray encode(const ProgressRecord &r) {
         {QStringLiteral("keys"), keys},
         {QStringLiteral("answers"), answers},
     };
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    // QJsonDocument::fromJson drops a U+FEFF that starts a string; as an escape it is read back. Outside
+    // strings the line is ASCII, so every such sequence is inside one.
+    line.replace("\xEF\xBB\xBF", "\\ufeff");
+    return line + '\n';
 }
 
 QByteArray doneLine(const QString &token) {

@@ -110,9 +110,9 @@ bool InboxFileReader::stableLongEnough(const QString &path, qint64 size, qint64 
     return it->since.msecsTo(now) >= stableForMs;
 }
 
-InboxFileReader::Result InboxFileReader::read(const QString &path) {
+InboxFileReader::Result InboxFileReader::read(const QString &path, const QByteArray &nativePath) {
     seenThisScan_.insert(path);
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = nativePath.isEmpty() ? QFile::encodeName(path) : nativePath;
     struct stat info {};
     if (::lstat(native.constData(), &info) != 0)
         failOpen(path, errno);

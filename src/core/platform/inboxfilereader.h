@@ -42,7 +42,8 @@ public:
 
     // Throws RvxError when the file cannot be opened or read. Only regular files are opened: a link
     // could hand out a file the inbox's writer may not read, and opening a FIFO could block the scan.
-    Result read(const QString &path);
+    // nativePath: the file's own bytes where its name is not what QFile::encodeName(path) gives.
+    Result read(const QString &path, const QByteArray &nativePath = {});
 
     // Files not asked for between these calls are forgotten.
     void beginScan();

@@ -36,7 +36,8 @@ QString decodeText(QByteArrayView bytes) {
     };
     const auto decodeWith = [bytes](QStringConverter::Encoding encoding, qsizetype markLength) {
         // The mark is already passed by; a second one is a character of the text.
-        QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decoder(encoding,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         return withoutUnpairedSurrogates(decoder(bytes.sliced(markLength)));
     };
     if (startsWith({0xFF, 0xFE}))

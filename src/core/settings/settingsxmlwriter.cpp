@@ -96,7 +96,8 @@ private:
     }
 
     void writeAttribute(pugi::xml_attribute attribute) {
-        out_ += u' ' + text(attribute.name()) + u"=\"" + xmlentities::escape(text(attribute.value()), xmlentities::Context::Attribute) + u'"';
+        out_ += u' ' + text(attribute.name()) + u"=\"" +
+                xmlentities::escape(text(attribute.value()), xmlentities::Context::Attribute) + u'"';
     }
 
     static bool hasNodeChildren(pugi::xml_node element) {

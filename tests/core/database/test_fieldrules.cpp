@@ -116,10 +116,10 @@ void TestFieldRules::decimalFromText_data() {
     row("line break after the exponent", "5e1\r\n", point, -1, false, false);
     row("exponent too large to be an amount", "1e101", point, -1, false, false);
     // Qt's number reading stops at a NUL and reports success.
-    QTest::newRow("NUL inside the exponent") << QString::fromUtf8("5e1\0junk", 8) << point << qint64(-1) << false
-                                             << false;
-    QTest::newRow("NUL after the digits") << QString::fromUtf8("12.5\0", 5) << point << qint64(-1) << false
-                                          << false;
+    QTest::newRow("NUL inside the exponent")
+        << QString::fromUtf8("5e1\0junk", 8) << point << qint64(-1) << false << false;
+    QTest::newRow("NUL after the digits")
+        << QString::fromUtf8("12.5\0", 5) << point << qint64(-1) << false << false;
 }
 
 void TestFieldRules::decimalFromText() {

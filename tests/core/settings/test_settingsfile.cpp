@@ -218,11 +218,11 @@ void TestSettingsFile::valuesAreEscapedAndComeBack_data() {
     QTest::newRow("blanks only") << QStringLiteral(" ") << QByteArray(" ");
     QTest::newRow("blanks around") << QStringLiteral("  P  ") << QByteArray("  P  ");
     // A password pasted with a zero-width no-break space in front.
-    QTest::newRow("leading byte-order mark character") << QStringLiteral("\uFEFFgeheim")
-                                                       << QByteArray("&#xFEFF;geheim");
+    QTest::newRow("leading byte-order mark character")
+        << QStringLiteral("\uFEFFgeheim") << QByteArray("&#xFEFF;geheim");
     // A reader turns CR LF and a lone CR in text into LF: the CR goes as a reference, the line break stays.
-    QTest::newRow("tabs and line breaks") << QStringLiteral("a\tb\r\nc\rd\ne\r")
-                                          << QByteArray("a\tb&#x0D;\r\nc&#x0D;d\r\ne&#x0D;");
+    QTest::newRow("tabs and line breaks")
+        << QStringLiteral("a\tb\r\nc\rd\ne\r") << QByteArray("a\tb&#x0D;\r\nc&#x0D;d\r\ne&#x0D;");
 }
 
 void TestSettingsFile::valuesAreEscapedAndComeBack() {
@@ -595,18 +595,19 @@ void TestSettingsFile::failedWriteIsSilent() {
     QCOMPARE(folder.read(QStringLiteral("program")), QByteArray("geen map"));
 }
 
-
 namespace {
 
 // Characters a reader or writer could change: markup, blanks and line breaks, controls, the code page's
 // own and missing characters, the byte-order mark, a pair of surrogates, and the look of a reference.
 const QStringList awkwardPieces = {
-    QStringLiteral("a"),      QStringLiteral(" "),      QStringLiteral("\t"),     QStringLiteral("\r"),
-    QStringLiteral("\n"),     QStringLiteral("&"),      QStringLiteral("<"),      QStringLiteral(">"),
-    QStringLiteral("\""),     QStringLiteral("'"),      QStringLiteral("&#65;"),  QStringLiteral("]]>"),
-    QStringLiteral("\x01"),   QStringLiteral("\x7F"),   QStringLiteral("\u00E9"), QStringLiteral("\u0080"),
-    QStringLiteral("\u00A0"), QStringLiteral("\u2018"), QStringLiteral("\u20AC"), QStringLiteral("\uFEFF"),
-    QStringLiteral("\uFFFD"), QStringLiteral("\uFFFF"), QStringLiteral("\U0001F600"),
+    QStringLiteral("a"),      QStringLiteral(" "),          QStringLiteral("\t"),
+    QStringLiteral("\r"),     QStringLiteral("\n"),         QStringLiteral("&"),
+    QStringLiteral("<"),      QStringLiteral(">"),          QStringLiteral("\""),
+    QStringLiteral("'"),      QStringLiteral("&#65;"),      QStringLiteral("]]>"),
+    QStringLiteral("\x01"),   QStringLiteral("\x7F"),       QStringLiteral("\u00E9"),
+    QStringLiteral("\u0080"), QStringLiteral("\u00A0"),     QStringLiteral("\u2018"),
+    QStringLiteral("\u20AC"), QStringLiteral("\uFEFF"),     QStringLiteral("\uFFFD"),
+    QStringLiteral("\uFFFF"), QStringLiteral("\U0001F600"),
 };
 
 QString generatedValue(QRandomGenerator &random) {
@@ -634,9 +635,9 @@ void TestSettingsFile::generatedValuesComeBackExactly() {
         const TestFolder folder;
         const QString unknownValue = generatedValue(random);
         const QByteArray references = asReferences(unknownValue);
-        const QString path = folder.write(QStringLiteral("DravelRVX.xml"),
-                                          fileWithEntries({"<Onbekend a=\"" + references + "\">" + references +
-                                                           "</Onbekend>"}));
+        const QString path = folder.write(
+            QStringLiteral("DravelRVX.xml"),
+            fileWithEntries({"<Onbekend a=\"" + references + "\">" + references + "</Onbekend>"}));
         Settings typed;
         for (const SettingDefinition &d : settingDefinitions()) {
             if (d.kind == SettingKind::Text)
