@@ -207,10 +207,12 @@ void TestHeadless::everyInboxFileIsHandled() {
         QFile file(QFile::decodeName(inbox + "new.tmp"));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
         file.close();
-        QCOMPARE(std::rename(inbox + "new.tmp", inbox + name), 0);
+        QCOMPARE(std::rename(QByteArray(inbox + "new.tmp").constData(), QByteArray(inbox + name).constData()),
+                 0);
     };
     const auto withOrderId = [&](const QByteArray &id) {
-        return QByteArray(order).replace("<orderId>4711</orderId>", "<orderId>" + id + "</orderId>");
+        return QByteArray(order).replace("<orderId>4711</orderId>",
+                                         QByteArray("<orderId>" + id + "</orderId>"));
     };
     put("caf\xE9.xml", withOrderId("4712"));          // Windows-1252
     put("half\xC3.XML", withOrderId("4713"));         // a sequence cut short

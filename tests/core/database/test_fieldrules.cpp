@@ -108,7 +108,7 @@ void TestFieldRules::decimalFromText_data() {
     row("beyond the range", "1e20", point, -2, false, false);
     row("largest negative 64-bit number", "-922337203685477.5808", point, -2, false, false);
     row("largest amount", "922337203685477.5807", point, Currency::maxUnits, false, true);
-    row("negative exponent", "125e-2", point, 125000, false, true);
+    row("negative exponent", "125e-2", point, 12500, false, true);
     row("exponent with a sign", "5e+1", point, 500000, false, true);
     row("exponent without digits", "5e", point, -1, false, false);
     row("blank inside the exponent", "5e 1", point, -1, false, false);
