@@ -10,13 +10,9 @@
 #include <algorithm>
 #include <dirent.h>
 
-namespace {
-
 bool endsInXml(QByteArrayView name) {
     return name.size() >= 4 && QByteArrayView(name.last(4)).compare(".xml", Qt::CaseInsensitive) == 0;
 }
-
-} // namespace
 
 QList<InboxEntry> xmlEntries(const QString &folder) {
     const QString listed = folder.isEmpty() ? QDir::rootPath() : folder;

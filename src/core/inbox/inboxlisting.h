@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -10,6 +11,9 @@ struct InboxEntry {
     QString path;          // the folder setting, a separator and the name: what the log shows
     QByteArray nativePath; // the entry's own bytes, which find it whatever its name holds
 };
+
+// Whether a name, as the file system holds it, ends in ".xml" in any case.
+bool endsInXml(QByteArrayView name);
 
 // Every entry whose name ends in ".xml" in any case, folders and hidden files included, ordered by name
 // regardless of case. The names are read as bytes, so that a name in another character set is listed
