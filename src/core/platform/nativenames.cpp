@@ -1,7 +1,5 @@
 #include "core/platform/nativenames.h"
 
-#include <QFile>
-
 namespace nativenames {
 namespace {
 
@@ -75,10 +73,6 @@ QString text(QByteArrayView name) {
         i += sequence.length;
     }
     return out;
-}
-
-bool shownAsIs(QByteArrayView name) {
-    return QFile::encodeName(text(name)) == name;
 }
 
 } // namespace nativenames

@@ -13,8 +13,4 @@ namespace nativenames {
 // (a Windows-1252 "é", half a sequence, an encoded surrogate) written as "\xE9".
 QString text(QByteArrayView name);
 
-// Whether QFile::encodeName() gives the bytes back from text(name), so that the text can stand for the
-// file in every call.
-bool shownAsIs(QByteArrayView name);
-
 } // namespace nativenames
