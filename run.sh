@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, prepares the demo program folder build/demo/ and starts the bridge from it.
-# Without a display the bridge runs headless (no window, the activity log on the terminal); Ctrl+C ends it
-# with the normal shutdown.
+# Without a display the service program runs it (no window, the activity log on the terminal); Ctrl+C ends
+# it with the normal shutdown.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -9,6 +9,6 @@ cd "$(dirname "$0")"
 ./scripts/demo.sh
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display, the bridge runs headless; stop it with Ctrl+C"
-  exec ./build/demo/DravelRVX --headless
+  exec ./build/demo/dravelrvxd
 fi
 exec ./build/demo/DravelRVX

@@ -3,8 +3,8 @@
 #include "benchsupport.h"
 #include "orderfilegenerator.h"
 
-#include "core/inbox/inboxpoller.h"
-#include "core/inbox/orderhandler.h"
+#include "core/delivery/bookingport.h"
+#include "core/delivery/inboxpoller.h"
 #include "core/log/activitylog.h"
 #include "core/platform/clock.h"
 #include "core/platform/paths.h"
@@ -21,20 +21,17 @@
 
 namespace {
 
-class CountingOrders final : public OrderHandler {
+class CountingOrders final : public BookingPort, public AnswerForm {
 public:
-    using OrderHandler::VerwerkRit;
-    bool VerwerkRit(const QStringList &record, QString &, const KeyForRide &) override {
+    Booked VerwerkRit(const QStringList &record, const KeyForRide &) override {
         lines += record.size();
         ++records;
-        return true;
+        return {true, {}};
     }
     QStringList newTemporaryKeys(int) override { return {}; }
-    StoredRide finishStored(const QStringList &, const QString &, QString &) override {
-        return StoredRide::NotStored;
-    }
-    QByteArray acknowledgement(const QString &, const QString &) override { return {}; }
-    QStringList acknowledgementNames(const QString &, const QString &) override {
+    StoredRide finishStored(const QStringList &, const QString &) override { return {}; }
+    QByteArray bytes(const QString &, const QString &) const override { return {}; }
+    QStringList names(const QString &, const QString &) const override {
         return {QStringLiteral("ack%1.xml").arg(records)};
     }
     qint64 records = 0;
@@ -70,7 +67,7 @@ Run scanOneFile(const FileWriter &writeFile) {
     ActivityLog log(settings, clock, folders);
     benchsupport::IdleOperator operatorPort;
     CountingOrders orders;
-    InboxPoller poller(settings, log, operatorPort, orders, folders, clock);
+    InboxPoller poller(settings, log, operatorPort, orders, orders, folders, clock);
 
     Run run;
     run.bytes = QFileInfo(file).size();

@@ -42,7 +42,7 @@ QList<double> measure(Pickup pickup, int orders) {
     std::unique_ptr<InboxWatch> watch;
     if (pickup == Pickup::Watch)
         watch = std::make_unique<InboxWatch>(bridge.settings, poller);
-    poller.RVXController().start();
+    poller.start();
 
     QRandomGenerator moments(12);
     const int spreadMs = pickup == Pickup::TickAlone ? InboxPoller::intervalMs : 1000;

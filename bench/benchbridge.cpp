@@ -9,7 +9,7 @@ BenchBridge::BenchBridge(const QString &carrier, bool backups, ScratchDatabase::
     , outbox(dir.filePath(QStringLiteral("out")))
     , log(settings, clock, folders)
     , booking(settings, log, folders, clock, random)
-    , poller(settings, log, operatorPort, booking.rides, folders, clock) {
+    , poller(settings, log, operatorPort, booking.rides, booking.answer, folders, clock) {
     folders.createMissing();
     QDir().mkdir(inbox);
     QDir().mkdir(outbox);

@@ -4,7 +4,7 @@
 #include "scratchdatabase.h"
 
 #include "core/booking/orderbooking.h"
-#include "core/inbox/inboxpoller.h"
+#include "core/delivery/inboxpoller.h"
 #include "core/log/activitylog.h"
 #include "core/platform/clock.h"
 #include "core/platform/paths.h"

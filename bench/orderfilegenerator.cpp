@@ -77,4 +77,21 @@ void writeHugeRecordFile(const QString &path, qint64 bytes, int lineBytes, const
     file.write("</exchanges>\r\n");
 }
 
+void writeGroupOrderFile(const QString &path, const QString &carrier, const QByteArray &group,
+                         const QByteArray &element, int count, const std::function<QByteArray(int)> &body) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    const QByteArray record = orderRecord(0, carrier, 0);
+    const qsizetype end = record.indexOf("</transport_order>");
+    file.write("<?xml version=\"1.0\"?>\r\n<exchanges version=\"3.0\">\r\n");
+    file.write(record.left(end));
+    file.write("<" + group + ">\r\n");
+    for (int i = 0; i < count; ++i)
+        file.write("<" + element + ">\r\n" + body(i) + "</" + element + ">\r\n");
+    file.write("</" + group + ">\r\n");
+    file.write(record.mid(end));
+    file.write("</exchanges>\r\n");
+}
+
 } // namespace benchdata

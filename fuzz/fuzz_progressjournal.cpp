@@ -3,7 +3,7 @@
 // (a mark, a claimed file, keys and answers only for records not yet answered) and no claimed file held
 // by two claims. And what is loaded, written again and loaded once more is the same: a resumed claim keeps
 // its names, its keys and its answers exactly.
-#include "core/inbox/progressrecord.h"
+#include "core/delivery/progressjournal.h"
 #include "core/platform/rvxerror.h"
 
 #include <QByteArray>

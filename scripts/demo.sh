@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Prepares the demo program folder build/demo/ (run after the build; safe to run again):
-#   - the bridge's executable, copied so that its program folder is the demo folder;
+#   - the bridge's executables (the window and the service), copied so that their program folder is the
+#     demo folder;
 #   - DravelRVX.xml with processing on, inbox and outbox beside it, the embedded database
 #     "sqlite:rvx-demo.db" and the carrier codes of the two sample orders;
 #   - the sample orders of scripts/demo/ in the inbox, unless they are still waiting there.
@@ -8,16 +9,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo="$(pwd)"
 demo="$repo/build/demo"
-program="$repo/build/src/app/DravelRVX"
-[ -x "$program" ] || { echo "demo: build first ($program is missing)" >&2; exit 1; }
-
 mkdir -p "$demo/inbox" "$demo/outbox"
 
-# Replace by rename, so a copy can be refreshed while an older demo bridge still runs from it.
-if ! cmp -s "$program" "$demo/DravelRVX"; then
-  cp "$program" "$demo/DravelRVX.new"
-  mv -f "$demo/DravelRVX.new" "$demo/DravelRVX"
-fi
+for name in DravelRVX dravelrvxd; do
+  program="$repo/build/src/app/$name"
+  [ -x "$program" ] || { echo "demo: build first ($program is missing)" >&2; exit 1; }
+  # Replace by rename, so a copy can be refreshed while an older demo bridge still runs from it.
+  if ! cmp -s "$program" "$demo/$name"; then
+    cp "$program" "$demo/$name.new"
+    mv -f "$demo/$name.new" "$demo/$name"
+  fi
+done
 
 settings="$demo/DravelRVX.xml"
 # Written when missing or when it belongs to a demo folder elsewhere; otherwise the operator's changes stay.

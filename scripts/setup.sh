@@ -10,8 +10,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc
   # database access: unixODBC, FreeTDS for SQL Server, psqlODBC for the test server
   unixodbc unixodbc-dev tdsodbc odbc-postgresql postgresql-15 libsqlite3-dev
-  # settings file DOM, CRC-32
-  libpugixml-dev zlib1g-dev
+  # settings file DOM, CRC-32, release signatures (checked with libsodium, made with minisign)
+  libpugixml-dev zlib1g-dev libsodium-dev minisign
   # test peers and screenshots; a real tray (trayer) driven by the mouse (xdotool, xwininfo)
   tinyproxy python3 openssl xvfb xauth fonts-dejavu-core fonts-liberation trayer xdotool x11-utils
   # the service unit's check (systemd-analyze), the .deb with its computed dependencies, its lint

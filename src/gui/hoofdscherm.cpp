@@ -39,11 +39,6 @@ Hoofdscherm::Hoofdscherm(BridgeCore &core, OperatorPort &operatorPort, ShellComm
     setWindowIcon(programIcon());
     addPages(operatorPort);
     connectCommands();
-
-    core_.poller.RVXController().start();
-    const QString unusable = core_.settingsFile.LoadSettingsFile();
-    if (!unusable.isEmpty())
-        core_.log.append(QLatin1StringView(" - ERR: ") + unusable);
 }
 
 Hoofdscherm::~Hoofdscherm() = default;
@@ -77,21 +72,13 @@ void Hoofdscherm::connectCommands() {
     connect(&tray_, &TrayIcon::restoreRequested, this, &Hoofdscherm::restoreFromTray);
 }
 
+// The fixed frame keeps its size and place; the placement restored from the settings file is left unused.
 void Hoofdscherm::FormCreate() {
-    // A failing step skips the rest; the program starts all the same.
-    try {
-        core_.folders.createMissing();
-        // The fixed frame keeps its size and place; the stored placement is read and left unused.
-        WindowPlacement stored = placement();
-        core_.settingsFile.RestoreSettings(core_.settings, stored);
-        const QString version = programVersion();
-        setWindowTitle(mainWindowCaption(version));
-        if (commands_.setUpdaterVersion)
-            commands_.setUpdaterVersion(version);
-        tray_.setToolTip(windowTitle());
-    } catch (const std::exception &e) {
-        core_.reportFailure(messageOf(e));
-    }
+    const QString version = programVersion();
+    setWindowTitle(mainWindowCaption(version));
+    if (commands_.setUpdaterVersion)
+        commands_.setUpdaterVersion(version);
+    tray_.setToolTip(windowTitle());
 }
 
 void Hoofdscherm::showCentred() {
@@ -169,12 +156,5 @@ void Hoofdscherm::closeEvent(QCloseEvent *event) {
     if (closed_)
         return;
     closed_ = true;
-    // A dump that cannot be written must not keep the operator from closing.
-    try {
-        core_.log.closeTimeDump();
-    } catch (const RvxError &e) {
-        core_.reportFailure(e.message());
-    }
-    core_.settingsFile.SaveSettings(core_.settings, placement());
     emit closeAccepted();
 }

@@ -25,13 +25,13 @@ public:
     static constexpr int clientWidth = 762;
     static constexpr int clientHeight = 524;
 
-    // Builds the window. While it is built the poller's timer starts counting, the tray icon appears and
-    // the settings file is read into memory.
+    // Builds the window with its pages and tray icon.
     Hoofdscherm(BridgeCore &core, OperatorPort &operatorPort, ShellCommands commands,
                 QWidget *parent = nullptr);
     ~Hoofdscherm() override;
 
-    // The creation handler: working folders, restored settings, version in the caption and tray tooltip.
+    // The window's part of the creation handler, once the settings are restored: the version in the
+    // caption and the tray tooltip. A failure skips the rest of it.
     void FormCreate();
     void showCentred();
     WindowPlacement placement() const;
@@ -48,7 +48,7 @@ public:
     void restoreFromTray();   // left double-click on the tray icon
 
 signals:
-    // A close request was accepted: the log was dumped and the settings saved.
+    // A close request was accepted; the bridge dumps the log and saves the settings on it.
     void closeAccepted();
 
 protected:

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "core/platform/versioninfo.h"
 
-// The running program's version ("InternalFileVersion"), four numbers joined by points.
-QString programVersion();
+#include <QString>
 
 // The main window's caption for a version: "Vorta Dravel RVX koppeling - v" followed by the version.
 QString mainWindowCaption(const QString &version);

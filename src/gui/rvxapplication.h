@@ -4,8 +4,6 @@
 
 #include <QApplication>
 
-#include <functional>
-
 // The application with its last line of defence: a failure that no operation caught reaches the
 // failure handler instead of ending the program.
 class RvxApplication : public QApplication {
@@ -15,7 +13,7 @@ public:
     RvxApplication(int &argc, char **argv);
 
     // Receives the message of every uncaught failure. Without one the message goes to standard error.
-    void setFailureHandler(std::function<void(const QString &)> handler);
+    FailureHandler &failureHandler() { return failures_; }
 
     bool notify(QObject *receiver, QEvent *event) override;
 

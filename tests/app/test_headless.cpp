@@ -1,16 +1,30 @@
 // The program as a service runs it: without window or display, in a working folder of its own, telling
-// systemd how it is doing, and stopped by a signal with the normal shutdown.
+// systemd how it is doing, and stopped by a signal with the normal shutdown. The service program and the
+// window program with --headless run the same bridge, so each case runs against both.
 #include "bookingfolder.h"
 #include "notifysocket.h"
 #include "testfolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <QRegularExpression>
 
 #include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef PR_SET_MDWE // Linux 6.3; the C library's headers may be older than the kernel
+#define PR_SET_MDWE 65
+#define PR_MDWE_REFUSE_EXEC_GAIN 1
+#endif
 
 class TestHeadless : public QObject {
     Q_OBJECT
@@ -20,12 +34,19 @@ private slots:
     void commandLine();
     void workingFolderTakesEverything_data();
     void workingFolderTakesEverything();
+    void secondBridgeOnFolderIsRefused_data();
     void secondBridgeOnFolderIsRefused();
+    void servesAsService_data();
     void servesAsService();
+    void goesOnWhenStandardOutputCloses_data();
     void goesOnWhenStandardOutputCloses();
     void everyInboxFileIsHandled();
+    void logLinesFromOutsideStayOneLine();
+    void booksUnderTheServiceConditions();
     void testDatabase_data();
     void testDatabase();
+    void serviceLoadsNoWindowLibrary_data();
+    void serviceLoadsNoWindowLibrary();
 };
 
 namespace {
@@ -35,14 +56,42 @@ QByteArray readFile(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A copy of the program in a folder of its own, so that anything written beside it shows.
-QString installProgram(const TestFolder &folder) {
-    folder.mkdir(QStringLiteral("bin"));
-    const QString target = folder.path(QStringLiteral("bin/DravelRVX"));
-    if (!QFile::copy(QStringLiteral(RVX_PROGRAM), target))
-        qFatal("cannot copy the program");
-    return target;
+const QString windowProgram = QStringLiteral(RVX_PROGRAM);
+const QString serviceProgram = QStringLiteral(RVX_SERVICE_PROGRAM);
+
+// One row per program that runs the bridge without a window: the service, and the window's --headless.
+// The columns: the program, and the options that start it without a window.
+void addHeadlessRows() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("headless");
+    QTest::newRow("dravelrvxd") << serviceProgram << QStringList();
+    QTest::newRow("DravelRVX --headless") << windowProgram << QStringList{u"--headless"_qs};
 }
+
+// The row's program copied into a folder of its own, so that anything written beside it shows, with its
+// working folder beside it.
+struct InstalledProgram {
+    InstalledProgram() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, headless);
+        name = QFileInfo(program).fileName();
+        folder.mkdir(QStringLiteral("bin"));
+        path = folder.path(u"bin/"_qs + name);
+        if (!QFile::copy(program, path))
+            qFatal("cannot copy the program");
+        work = folder.path(QStringLiteral("work"));
+        arguments = headless + QStringList{u"--folder"_qs, work};
+        withoutWindow = program == serviceProgram || !headless.isEmpty();
+    }
+
+    TestFolder folder;
+    QString name;
+    QString path;
+    QString work;
+    // The headless options, if any, and the working folder.
+    QStringList arguments;
+    bool withoutWindow = false;
+};
 
 // Returns once the bridge holds its lock in the working folder; its stop-signal handling is in place then.
 void startBridge(QProcess &process, const QString &program, const QStringList &arguments,
@@ -63,36 +112,66 @@ void stopBridge(QProcess &process, int signal) {
     QCOMPARE(process.exitCode(), 0);
 }
 
+// Starts the bridge with the order of prepareBookingFolder() held back, then moves it into the inbox: the
+// bridge scans at once instead of at its first tick. Returns once the order is answered.
+void bookHeldBackOrder(QProcess &bridge, const QString &program, const QString &work) {
+    const QString order = work + u"/inbox/order.xml"_qs;
+    const QString heldBack = work + u"/order.xml"_qs;
+    QVERIFY(QFile::rename(order, heldBack));
+    startBridge(bridge, program, {u"--headless"_qs, u"--folder"_qs, work}, work);
+    QVERIFY(QFile::rename(heldBack, order));
+    QTRY_VERIFY_WITH_TIMEOUT(!acknowledgements(work).isEmpty(), 30000);
+}
+
+// Every line as the log writes it: a time stamp and " - ", nothing that steers a terminal.
+void verifyOneLinePerLine(const QStringList &lines) {
+    static const QRegularExpression logLine(
+        u"^\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - [^\\x00-\\x1f\\x7f]*$"_qs);
+    QVERIFY(!lines.isEmpty());
+    for (const QString &line : lines)
+        QVERIFY2(logLine.match(line).hasMatch(), line.toUtf8().toPercentEncoding(" -:\\").constData());
+}
+
 } // namespace
 
 void TestHeadless::commandLine_data() {
+    QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("standardOutput");
     QTest::addColumn<QString>("standardError");
-    QTest::newRow("help") << QStringList{u"--help"_qs} << 0 << u"--headless"_qs << QString();
-    QTest::newRow("version") << QStringList{u"--version"_qs} << 0 << u"DravelRVX 9.0.0.4\n"_qs << QString();
-    QTest::newRow("unknown option") << QStringList{u"--headles"_qs} << 2 << QString()
-                                    << u"Onbekende optie"_qs;
-    QTest::newRow("folder that cannot be made")
-        << QStringList{u"--headless"_qs, u"--folder"_qs, u"/proc/rvx-work"_qs} << 1 << QString()
+    for (const QString &program : {serviceProgram, windowProgram}) {
+        const QByteArray name = QFileInfo(program).fileName().toUtf8();
+        QTest::addRow("%s, help", name.constData())
+            << program << QStringList{u"--help"_qs} << 0 << u"--headless"_qs << QString();
+        QTest::addRow("%s, version", name.constData())
+            << program << QStringList{u"--version"_qs} << 0 << u"DravelRVX 9.0.0.4\n"_qs << QString();
+        QTest::addRow("%s, unknown option", name.constData())
+            << program << QStringList{u"--headles"_qs} << 2 << QString() << u"Onbekende optie"_qs;
+        QTest::addRow("%s, folder that cannot be made", name.constData())
+            << program << QStringList{u"--headless"_qs, u"--folder"_qs, u"/proc/rvx-work"_qs} << 1
+            << QString() << u"kan niet worden gemaakt"_qs;
+    }
+    QTest::newRow("dravelrvxd, headless implied, folder that cannot be made")
+        << serviceProgram << QStringList{u"--folder"_qs, u"/proc/rvx-work"_qs} << 1 << QString()
         << u"kan niet worden gemaakt"_qs;
 }
 
 // No display and no platform plugin: the options are answered before any window application exists.
 void TestHeadless::commandLine() {
+    QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, standardOutput);
     QFETCH(QString, standardError);
-    QProcess program;
-    program.setProcessEnvironment(withoutDisplay());
-    program.start(QStringLiteral(RVX_PROGRAM), arguments);
-    QVERIFY(program.waitForFinished(20000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), exitCode);
-    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QProcess process;
+    process.setProcessEnvironment(withoutDisplay());
+    process.start(program, arguments);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(out.contains(standardOutput), qPrintable(out));
     QVERIFY2(err.contains(standardError), qPrintable(err));
     if (exitCode == 0)
@@ -100,27 +179,21 @@ void TestHeadless::commandLine() {
 }
 
 void TestHeadless::workingFolderTakesEverything_data() {
-    QTest::addColumn<bool>("headless");
-    QTest::newRow("window") << false;
-    QTest::newRow("headless") << true;
+    addHeadlessRows();
+    QTest::newRow("window") << windowProgram << QStringList();
 }
 
 // Installed under /usr the program's own folder cannot be written: everything goes to the working folder.
 void TestHeadless::workingFolderTakesEverything() {
-    QFETCH(bool, headless);
-    TestFolder folder;
-    const QString program = installProgram(folder);
-    const QString work = folder.path(QStringLiteral("work"));
-    QStringList arguments{u"--folder"_qs, work};
+    InstalledProgram installed;
+    const TestFolder &folder = installed.folder;
     QProcess bridge;
-    if (headless) {
-        arguments.prepend(u"--headless"_qs);
+    if (installed.withoutWindow)
         bridge.setProcessEnvironment(withoutDisplay());
-    }
-    startBridge(bridge, program, arguments, work);
+    startBridge(bridge, installed.path, installed.arguments, installed.work);
     stopBridge(bridge, SIGTERM);
 
-    QCOMPARE(folder.list(QStringLiteral("bin")), QStringList{u"DravelRVX"_qs});
+    QCOMPARE(folder.list(QStringLiteral("bin")), QStringList{installed.name});
     for (const auto *made :
          {"DravelRVX.xml", "RVX/LOGS", "RVX/BACKUPS/IN", "RVX/BACKUPS/UIT", "Backups", "TempDownloads"})
         QVERIFY2(folder.exists(u"work/"_qs + QString::fromLatin1(made)), made);
@@ -128,18 +201,19 @@ void TestHeadless::workingFolderTakesEverything() {
     QCOMPARE(folder.list(QStringLiteral("work/RVX/LOGS")).filter(u".LOG"_qs).size(), 1);
 }
 
+void TestHeadless::secondBridgeOnFolderIsRefused_data() {
+    addHeadlessRows();
+}
+
 void TestHeadless::secondBridgeOnFolderIsRefused() {
-    TestFolder folder;
-    const QString program = installProgram(folder);
-    const QString work = folder.path(QStringLiteral("work"));
-    const QStringList arguments{u"--headless"_qs, u"--folder"_qs, work};
+    InstalledProgram installed;
     QProcess first;
     first.setProcessEnvironment(withoutDisplay());
-    startBridge(first, program, arguments, work);
+    startBridge(first, installed.path, installed.arguments, installed.work);
 
     QProcess second;
     second.setProcessEnvironment(withoutDisplay());
-    second.start(program, arguments);
+    second.start(installed.path, installed.arguments);
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitCode(), 1);
     QVERIFY(QString::fromLocal8Bit(second.readAllStandardError()).contains(u"draait al vanuit de map"));
@@ -147,12 +221,16 @@ void TestHeadless::secondBridgeOnFolderIsRefused() {
     stopBridge(first, SIGTERM);
 }
 
+void TestHeadless::servesAsService_data() {
+    addHeadlessRows();
+}
+
 // One order booked by the service: the journal sees the log, systemd sees readiness, pings, the status
 // with the count, and the stop.
 void TestHeadless::servesAsService() {
-    TestFolder folder;
-    const QString program = installProgram(folder);
-    const QString work = folder.path(QStringLiteral("work"));
+    InstalledProgram installed;
+    const TestFolder &folder = installed.folder;
+    const QString &work = installed.work;
     prepareBookingFolder(work);
     // Entries the bridge does not use, such as the window's own, come back as they were.
     QByteArray settings = readFile(work + u"/DravelRVX.xml"_qs);
@@ -166,7 +244,7 @@ void TestHeadless::servesAsService() {
     environment.insert(u"WATCHDOG_USEC"_qs, u"1000000"_qs);
     QProcess bridge;
     bridge.setProcessEnvironment(environment);
-    startBridge(bridge, program, {u"--headless"_qs, u"--folder"_qs, work}, work);
+    startBridge(bridge, installed.path, installed.arguments, work);
 
     QTRY_VERIFY_WITH_TIMEOUT(systemd.received("READY=1"), 10000);
     QVERIFY2(systemd.last("STATUS=").startsWith("Nog geen scan"), systemd.last("STATUS=").constData());
@@ -198,7 +276,7 @@ void TestHeadless::servesAsService() {
 // and answered, and an order's numbers are read whole.
 void TestHeadless::everyInboxFileIsHandled() {
     TestFolder folder;
-    const QString program = installProgram(folder);
+    const QString program = QStringLiteral(RVX_SERVICE_PROGRAM);
     const QString work = folder.path(QStringLiteral("work"));
     prepareBookingFolder(work);
     const QByteArray order = folder.read(QStringLiteral("work/inbox/order.xml"));
@@ -238,66 +316,175 @@ void TestHeadless::everyInboxFileIsHandled() {
              qPrintable(out));
     QVERIFY2(out.contains(u"is not a valid floating point value for field"_qs), qPrintable(out));
     QVERIFY(folder.list(QStringLiteral("work/RVX/BACKUPS/IN")).contains(u"caf\\xE9.xml"_qs));
-}
 
-// The journal (or the pipe the bridge was started into) may go away; the log lines then go nowhere, and
-// the bridge runs on.
-void TestHeadless::goesOnWhenStandardOutputCloses() {
-    TestFolder folder;
-    const QString program = installProgram(folder);
-    const QString work = folder.path(QStringLiteral("work"));
-    // Not XML: the bridge logs an error at start, its first line on standard output.
-    folder.write(QStringLiteral("work/DravelRVX.xml"), "<Configuration><Hoofdscherm>");
-    QProcess reader;
-    QProcess bridge;
-    bridge.setProcessEnvironment(withoutDisplay());
-    bridge.setStandardOutputProcess(&reader);
-    // The reader is gone before the bridge writes its first line.
-    reader.start(QStringLiteral("true"), QStringList());
-    QTRY_COMPARE_WITH_TIMEOUT(reader.state(), QProcess::NotRunning, 20000);
-    startBridge(bridge, program, {u"--headless"_qs, u"--folder"_qs, work}, work);
+    void TestHeadless::goesOnWhenStandardOutputCloses_data() {
+        addHeadlessRows();
+    }
 
-    QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("work/DravelRVX.xml.defect")), 20000);
-    QTest::qWait(500);
-    QCOMPARE(bridge.state(), QProcess::Running);
-    stopBridge(bridge, SIGTERM);
-}
+    // The journal (or the pipe the bridge was started into) may go away; the log lines then go nowhere, and
+    // the bridge runs on.
+    void TestHeadless::goesOnWhenStandardOutputCloses() {
+        InstalledProgram installed;
+        const TestFolder &folder = installed.folder;
+        // Not XML: the bridge logs an error at start, its first line on standard output.
+        folder.write(QStringLiteral("work/DravelRVX.xml"), "<Configuration><Hoofdscherm>");
+        QProcess reader;
+        QProcess bridge;
+        bridge.setProcessEnvironment(withoutDisplay());
+        bridge.setStandardOutputProcess(&reader);
+        // The reader is gone before the bridge writes its first line.
+        reader.start(QStringLiteral("true"), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(reader.state(), QProcess::NotRunning, 20000);
+        startBridge(bridge, installed.path, installed.arguments, installed.work);
 
-void TestHeadless::testDatabase_data() {
-    QTest::addColumn<QByteArray>("server");
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("standardOutput");
-    QTest::addColumn<QString>("standardError");
-    QTest::newRow("embedded database")
-        << QByteArray("sqlite:rvx.db") << 0 << u"met succes geopend"_qs << QString();
-    QTest::newRow("database that cannot be made")
-        << QByteArray("sqlite:/proc/rvx/rvx.db") << 1 << QString() << u"Database koppeling mislukt: "_qs;
-}
+        QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("work/DravelRVX.xml.defect")), 20000);
+        QTest::qWait(500);
+        QCOMPARE(bridge.state(), QProcess::Running);
+        stopBridge(bridge, SIGTERM);
+    }
 
-void TestHeadless::testDatabase() {
-    QFETCH(QByteArray, server);
-    QFETCH(int, exitCode);
-    QFETCH(QString, standardOutput);
-    QFETCH(QString, standardError);
-    TestFolder folder;
-    prepareBookingFolder(folder.path());
-    QByteArray settings = folder.read(QStringLiteral("DravelRVX.xml"));
-    settings.replace("sqlite:rvx.db", server);
-    folder.write(QStringLiteral("DravelRVX.xml"), settings);
+    // An order id and a file name are written by whoever writes the inbox: they must not forge a log line
+    // on standard output (the journal) or in the log file, nor reach a terminal as an escape sequence.
+    void TestHeadless::logLinesFromOutsideStayOneLine() {
+        TestFolder folder;
+        const QString program = QStringLiteral(RVX_SERVICE_PROGRAM);
+        const QString work = folder.path(QStringLiteral("work"));
+        prepareBookingFolder(work);
+        QByteArray order = folder.read(QStringLiteral("work/inbox/order.xml"));
+        order.replace("<orderId>4711</orderId>",
+                      "<orderId>4711\r\n13-12 00:00:00 - order: FORGED\x1b[2J</orderId>");
+        folder.write(QStringLiteral("work/inbox/order.xml"), order);
+        folder.write(QStringLiteral("work/inbox/bad\n13-12 00:00:00 - order: FORGED.xml"),
+                     "no order exchange");
+        QProcess bridge;
+        bridge.setProcessEnvironment(withoutDisplay());
+        bookHeldBackOrder(bridge, program, work);
+        stopBridge(bridge, SIGTERM);
 
-    QProcess program;
-    program.setProcessEnvironment(withoutDisplay());
-    program.start(QStringLiteral(RVX_PROGRAM), {u"--test-database"_qs, u"--folder"_qs, folder.path()});
-    QVERIFY(program.waitForFinished(20000));
-    QCOMPARE(program.exitCode(), exitCode);
-    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-    QVERIFY2(out.contains(standardOutput), qPrintable(out));
-    QVERIFY2(err.contains(standardError), qPrintable(err));
-    // A test starts nothing and writes no settings or working folders.
-    QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml")), settings);
-    QVERIFY(!folder.exists(QStringLiteral("RVX")));
-}
+        const QByteArray out = bridge.readAllStandardOutput();
+        QVERIFY(!out.contains('\x1b'));
+        const QStringList lines = QString::fromLocal8Bit(out).split(u'\n', Qt::SkipEmptyParts);
+        verifyOneLinePerLine(lines);
+        for (const QString &line : lines.filter(u"FORGED"_qs))
+            QVERIFY2(line.contains(u"\\n13-12 00:00:00 - order: FORGED"), qPrintable(line));
+        QCOMPARE(lines.filter(u" - order: 4711\\r\\n13-12 00:00:00 - order: FORGED\\x1b[2J"_qs).size(), 1);
+        QCOMPARE(lines.filter(u"/bad\\n13-12 00:00:00 - order: FORGED.xml"_qs).size(), 1);
+        const QStringList logFiles = folder.list(QStringLiteral("work/RVX/LOGS"));
+        QCOMPARE(logFiles.size(), 1);
+        const QByteArray logFile = folder.read(u"work/RVX/LOGS/"_qs + logFiles.constFirst());
+        QVERIFY(logFile.endsWith("\r\n"));
+        QStringList fileLines = QString::fromLatin1(logFile).split(u"\r\n"_qs);
+        fileLines.removeLast();
+        verifyOneLinePerLine(fileLines);
+    }
 
-QTEST_GUILESS_MAIN(TestHeadless)
+    // What the unit allows the service, as far as it can be had without systemd: no writable and
+    // executable memory, the umask, and an address space of half the unit's memory ceiling (the address space
+    // is always larger than the memory in use).
+    void TestHeadless::booksUnderTheServiceConditions() {
+        TestFolder folder;
+        const QString program = QStringLiteral(RVX_SERVICE_PROGRAM);
+        const QString work = folder.path(QStringLiteral("work"));
+        prepareBookingFolder(work);
+        QProcessEnvironment environment = withoutDisplay();
+        environment.insert(u"QT_ENABLE_REGEXP_JIT"_qs, u"0"_qs);
+        const auto serviceConditions = [] {
+            constexpr rlim_t addressSpace = rlim_t(256) << 20;
+            const rlimit limit{addressSpace, addressSpace};
+            ::umask(0077);
+            if (::setrlimit(RLIMIT_AS, &limit) != 0 ||
+                ::prctl(PR_SET_MDWE, PR_MDWE_REFUSE_EXEC_GAIN, 0, 0, 0) != 0)
+                ::_exit(125);
+        };
+        QProcess probe;
+        probe.setChildProcessModifier(serviceConditions);
+        probe.start(QStringLiteral("true"), QStringList());
+        QVERIFY(probe.waitForFinished(20000));
+        if (probe.exitCode() == 125)
+            QSKIP("this kernel cannot refuse writable and executable memory (Linux 6.3 and later can)");
+        QProcess bridge;
+        bridge.setProcessEnvironment(environment);
+        bridge.setChildProcessModifier(serviceConditions);
+        bookHeldBackOrder(bridge, program, work);
+        QVERIFY2(acknowledgements(work).first().startsWith(u"Vorta_1_4711_"),
+                 qPrintable(acknowledgements(work).first()));
+        stopBridge(bridge, SIGTERM);
+    }
+
+    void TestHeadless::testDatabase_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QByteArray>("server");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("standardOutput");
+        QTest::addColumn<QString>("standardError");
+        for (const QString &program : {serviceProgram, windowProgram}) {
+            const QByteArray name = QFileInfo(program).fileName().toUtf8();
+            QTest::addRow("%s, embedded database", name.constData())
+                << program << QByteArray("sqlite:rvx.db") << 0 << u"met succes geopend"_qs << QString();
+            QTest::addRow("%s, database that cannot be made", name.constData())
+                << program << QByteArray("sqlite:/proc/rvx/rvx.db") << 1 << QString()
+                << u"Database koppeling mislukt: "_qs;
+        }
+    }
+
+    void TestHeadless::testDatabase() {
+        QFETCH(QString, program);
+        QFETCH(QByteArray, server);
+        QFETCH(int, exitCode);
+        QFETCH(QString, standardOutput);
+        QFETCH(QString, standardError);
+        TestFolder folder;
+        prepareBookingFolder(folder.path());
+        QByteArray settings = folder.read(QStringLiteral("DravelRVX.xml"));
+        settings.replace("sqlite:rvx.db", server);
+        folder.write(QStringLiteral("DravelRVX.xml"), settings);
+
+        QProcess process;
+        process.setProcessEnvironment(withoutDisplay());
+        process.start(program, {u"--test-database"_qs, u"--folder"_qs, folder.path()});
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), exitCode);
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(out.contains(standardOutput), qPrintable(out));
+        QVERIFY2(err.contains(standardError), qPrintable(err));
+        // A test starts nothing and writes no settings or working folders.
+        QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml")), settings);
+        QVERIFY(!folder.exists(QStringLiteral("RVX")));
+    }
+
+    void TestHeadless::serviceLoadsNoWindowLibrary_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("windowLibraries");
+        QTest::newRow("dravelrvxd") << serviceProgram << false;
+        // The window program shows that the check sees such a library when one is there.
+        QTest::newRow("DravelRVX") << windowProgram << true;
+    }
+
+    // A server without a display has none of the widget, GUI, X or OpenGL libraries; the service must not
+    // need one, not even through another library.
+    void TestHeadless::serviceLoadsNoWindowLibrary() {
+        QFETCH(QString, program);
+        QFETCH(bool, windowLibraries);
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {program});
+        QVERIFY(ldd.waitForFinished(20000));
+        QCOMPARE(ldd.exitCode(), 0);
+        const QString loaded = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+        QVERIFY2(loaded.contains(u"libQt6Core.so"), qPrintable(loaded));
+        const QRegularExpression windowLibrary(
+            QStringLiteral(
+                R"(^\s*(libQt6(Widgets|Gui|OpenGL|XcbQpa)|libX|libxcb|libxkb|libE?GL|libOpenGL|libGLX|)"
+                R"(libwayland)\S*)"),
+            QRegularExpression::MultilineOption);
+        QStringList found;
+        for (auto it = windowLibrary.globalMatch(loaded); it.hasNext();)
+            found.append(it.next().captured(0).trimmed());
+        if (windowLibraries)
+            QVERIFY2(found.contains(u"libQt6Widgets.so.6"), qPrintable(loaded));
+        else
+            QVERIFY2(found.isEmpty(), qPrintable(found.join(u", ")));
+    }
+
+    QTEST_GUILESS_MAIN(TestHeadless)
 #include "test_headless.moc"

@@ -14,9 +14,10 @@ BridgeFixture::BridgeFixture() {
     commands.setUpdaterVersion = [this](const QString &version) {
         calls.append(QLatin1StringView("setUpdaterVersion ") + version);
     };
-    bridge = std::make_unique<Bridge>(folder.path(), clock, operatorPort);
-    bridge->setCommands(commands);
-    QObject::connect(bridge.get(), &Bridge::quitRequested, [this] { calls.append(QStringLiteral("quit")); });
+    bridge = std::make_unique<RunningBridge>(folder.path(), clock, operatorPort);
+    front = std::make_unique<WindowFront>(*bridge, operatorPort, commands);
+    QObject::connect(bridge.get(), &RunningBridge::quitRequested,
+                     [this] { calls.append(QStringLiteral("quit")); });
     bridge->start();
     QObject::connect(&window(), &Hoofdscherm::closeAccepted,
                      [this] { calls.append(QStringLiteral("closeAccepted")); });

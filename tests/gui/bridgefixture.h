@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/bridge/runningbridge.h"
 #include "fakeclock.h"
 #include "fakeoperator.h"
-#include "gui/bridge.h"
 #include "gui/hoofdscherm.h"
+#include "gui/windowfront.h"
 #include "testfolder.h"
 
 #include <QStringList>
@@ -15,7 +16,7 @@
 struct BridgeFixture {
     BridgeFixture();
 
-    Hoofdscherm &window() { return *bridge->window(); }
+    Hoofdscherm &window() { return *front->window(); }
     BridgeCore &core() { return bridge->core(); }
     template <class T> T *find(const QString &name) { return window().findChild<T *>(name); }
 
@@ -26,7 +27,8 @@ struct BridgeFixture {
     FakeClock clock;
     FakeOperator operatorPort;
     QStringList calls;
-    std::unique_ptr<Bridge> bridge;
+    std::unique_ptr<RunningBridge> bridge;
+    std::unique_ptr<WindowFront> front;
 };
 
 // A minimal order exchange with one record, in the inbox's format.

@@ -1,9 +1,10 @@
 // Renders every page of the main window into PNG files: screenshots [output folder]. Runs on any Qt
 // platform, offscreen included, since it grabs the widgets rather than the screen.
+#include "core/bridge/runningbridge.h"
 #include "fakeclock.h"
 #include "fakeoperator.h"
-#include "gui/bridge.h"
 #include "gui/hoofdscherm.h"
+#include "gui/windowfront.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,9 +36,10 @@ int main(int argc, char *argv[]) {
     QTemporaryDir programFolder;
     FakeClock clock;
     FakeOperator operatorPort;
-    Bridge bridge(programFolder.path(), clock, operatorPort);
+    RunningBridge bridge(programFolder.path(), clock, operatorPort);
+    WindowFront front(bridge, operatorPort);
     bridge.start();
-    Hoofdscherm &window = *bridge.window();
+    Hoofdscherm &window = *front.window();
     fillExampleLog(bridge.core().log, clock);
 
     QTextStream out(stdout);

@@ -71,16 +71,16 @@ void TestHoofdscherm::failingCreationStepSkipsTheRest() {
     commands.setUpdaterVersion = [](const QString &) {
         throw RvxError(QStringLiteral("Updater niet gereed"));
     };
-    Bridge bridge(folder.path(), clock, operatorPort);
-    bridge.setCommands(commands);
+    RunningBridge bridge(folder.path(), clock, operatorPort);
+    WindowFront front(bridge, operatorPort, commands);
     bridge.start();
 
     // The steps before the failure ran, the tray tooltip after it did not; the program still started.
-    QCOMPARE(bridge.window()->windowTitle(), QStringLiteral("Vorta Dravel RVX koppeling - v" RVX_VERSION));
-    QCOMPARE(bridge.window()->tray().toolTip(), QStringLiteral("Vorta Dravel"));
+    QCOMPARE(front.window()->windowTitle(), QStringLiteral("Vorta Dravel RVX koppeling - v" RVX_VERSION));
+    QCOMPARE(front.window()->tray().toolTip(), QStringLiteral("Vorta Dravel"));
     QCOMPARE(bridge.core().log.lines(),
              QStringList{QStringLiteral("09-12 14:05:31 - ERR: Updater niet gereed")});
-    QVERIFY(bridge.window()->isVisible());
+    QVERIFY(front.window()->isVisible());
     QVERIFY(operatorPort.shown.isEmpty());
 }
 
@@ -89,12 +89,13 @@ void TestHoofdscherm::unusableSettingsFileIsLogged() {
     folder.write(QStringLiteral("DravelRVX.xml"), "<Configuration><Hoofdscherm><RVX_BDR_Text>7</RVX_BDR");
     FakeClock clock;
     FakeOperator operatorPort;
-    Bridge bridge(folder.path(), clock, operatorPort);
+    RunningBridge bridge(folder.path(), clock, operatorPort);
+    WindowFront front(bridge, operatorPort);
     bridge.start();
 
     QCOMPARE(bridge.core().log.lines().size(), 1);
     QVERIFY(bridge.core().log.lines().constFirst().startsWith(u"09-12 14:05:31 - ERR: "));
-    QCOMPARE(bridge.window()->findChild<QLineEdit *>(QStringLiteral("RVX_BDR"))->text(), QStringLiteral("1"));
+    QCOMPARE(front.window()->findChild<QLineEdit *>(QStringLiteral("RVX_BDR"))->text(), QStringLiteral("1"));
 }
 
 void TestHoofdscherm::windowHasFixedFrame() {
@@ -293,28 +294,24 @@ void TestHoofdscherm::typedFolderIsUsedByNextScan() {
 
 namespace {
 
-class RecordingBooking final : public OrderHandler {
+class RecordingBooking final : public BookingPort, public AnswerForm {
 public:
-    using OrderHandler::VerwerkRit;
-    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId, const KeyForRide &) override {
+    Booked VerwerkRit(const QStringList &record, const KeyForRide &) override {
         calls.append(QLatin1StringView("VerwerkRit ") +
                      record.join(QLatin1StringView("\r\n"))
                          .replace(QLatin1StringView("\r\n"), QLatin1StringView("|")));
-        huidigeOrderId = QStringLiteral("42");
-        return true;
+        return {true, QStringLiteral("42")};
     }
     QStringList newTemporaryKeys(int) override { return {}; }
-    StoredRide finishStored(const QStringList &, const QString &, QString &) override {
-        return StoredRide::NotStored;
-    }
-    QByteArray acknowledgement(const QString &orderId, const QString &code) override {
+    StoredRide finishStored(const QStringList &, const QString &) override { return {}; }
+    QByteArray bytes(const QString &orderId, const QString &code) const override {
         calls.append(QLatin1StringView("AckNackXML ") + orderId + u' ' + code);
         return {};
     }
-    QStringList acknowledgementNames(const QString &orderId, const QString &) override {
+    QStringList names(const QString &orderId, const QString &) const override {
         return {orderId + QLatin1StringView(".xml")};
     }
-    QStringList calls;
+    mutable QStringList calls;
 };
 
 } // namespace
@@ -324,8 +321,9 @@ void TestHoofdscherm::pluggedInBookingReceivesRecords() {
     FakeClock clock;
     FakeOperator operatorPort;
     RecordingBooking booking;
-    Bridge bridge(folder.path(), clock, operatorPort);
-    bridge.plugInBooking(booking);
+    RunningBridge bridge(folder.path(), clock, operatorPort);
+    WindowFront front(bridge, operatorPort);
+    bridge.plugInBooking(booking, booking);
     bridge.start();
     Settings &settings = bridge.core().settings;
     settings.setText(Setting::xRVXInkomend, folder.mkdir(QStringLiteral("inbox")));
@@ -444,12 +442,12 @@ void TestHoofdscherm::failingCommandReplacesLog() {
     commands.testDatabase = [] {
         throw RvxError(QStringLiteral("Login failed for user 'rvx'"));
     };
-    Bridge bridge(folder.path(), clock, operatorPort);
-    bridge.setCommands(commands);
+    RunningBridge bridge(folder.path(), clock, operatorPort);
+    WindowFront front(bridge, operatorPort, commands);
     bridge.start();
     bridge.core().log.append(QStringLiteral(" - order: 1"));
 
-    QTest::mouseClick(bridge.window()->findChild<QPushButton *>(QStringLiteral("Button3")), Qt::LeftButton);
+    QTest::mouseClick(front.window()->findChild<QPushButton *>(QStringLiteral("Button3")), Qt::LeftButton);
 
     QCOMPARE(bridge.core().log.lines(),
              (QStringList{QStringLiteral("09-12 14:05:31 - order: 1"),

@@ -49,7 +49,7 @@ void TestRvxApplication::uncaughtFailureReachesHandler_data() {
 void TestRvxApplication::uncaughtFailureReachesHandler() {
     QFETCH(bool, rvxError);
     QStringList reported;
-    app_.setFailureHandler([&reported](const QString &message) { reported.append(message); });
+    app_.failureHandler().set([&reported](const QString &message) { reported.append(message); });
     Failing failing;
     failing.fail = [rvxError] {
         if (rvxError)
@@ -66,7 +66,7 @@ void TestRvxApplication::uncaughtFailureReachesHandler() {
     const QString expected =
         rvxError ? QStringLiteral("Kan map niet lezen: é") : QStringLiteral("bad_alloc-achtig");
     QCOMPARE(reported, (QStringList{expected, expected}));
-    app_.setFailureHandler({});
+    app_.failureHandler().set({});
 }
 
 int main(int argc, char *argv[]) {

@@ -67,7 +67,7 @@ void TestShutdown::closeRequestDumpsSavesAndEnds() {
     QCOMPARE(f.folder.exists(exitLog), logFiles);
     if (logFiles)
         QCOMPARE(f.folder.read(exitLog), QByteArray("09-12 14:05:31 - order: 12345\r\n"));
-    QVERIFY(!f.bridge->window());
+    QVERIFY(!f.front->window());
 }
 
 // The updater's hand-over ends the program without a close request: only the destruction steps run.
@@ -140,22 +140,24 @@ void TestShutdown::settingsSurviveRestart() {
     FakeOperator operatorPort;
     const QString inbox = folder.mkdir(QStringLiteral("inbox"));
     {
-        Bridge first(folder.path(), clock, operatorPort);
+        RunningBridge first(folder.path(), clock, operatorPort);
+        WindowFront firstWindow(first, operatorPort);
         first.start();
-        auto *field = first.window()->findChild<QLineEdit *>(QStringLiteral("xRVXInkomend"));
+        auto *field = firstWindow.window()->findChild<QLineEdit *>(QStringLiteral("xRVXInkomend"));
         field->clear();
         QTest::keyClicks(field, inbox);
-        first.window()->findChild<QCheckBox *>(QStringLiteral("Kentekens"))->setChecked(true);
-        first.window()->close();
+        firstWindow.window()->findChild<QCheckBox *>(QStringLiteral("Kentekens"))->setChecked(true);
+        firstWindow.window()->close();
         first.end();
     }
     QVERIFY(folder.read(QStringLiteral("DravelRVX.xml"))
                 .contains(QByteArray("<xRVXInkomend_Text>" + inbox.toUtf8() + "</")));
 
-    Bridge second(folder.path(), clock, operatorPort);
+    RunningBridge second(folder.path(), clock, operatorPort);
+    WindowFront secondWindow(second, operatorPort);
     second.start();
-    QCOMPARE(second.window()->findChild<QLineEdit *>(QStringLiteral("xRVXInkomend"))->text(), inbox);
-    QVERIFY(second.window()->findChild<QCheckBox *>(QStringLiteral("Kentekens"))->isChecked());
+    QCOMPARE(secondWindow.window()->findChild<QLineEdit *>(QStringLiteral("xRVXInkomend"))->text(), inbox);
+    QVERIFY(secondWindow.window()->findChild<QCheckBox *>(QStringLiteral("Kentekens"))->isChecked());
     QCOMPARE(second.core().settings.text(Setting::xRVXInkomend), inbox);
 }
 

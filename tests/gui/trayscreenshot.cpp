@@ -1,9 +1,10 @@
 // Photographs the whole screen of a desktop of its own (Xvfb with trayer): the main window and, in the
 // tray along the bottom, the bridge's icon with its tooltip. rvx_tray_screenshot <file.png>
+#include "core/bridge/runningbridge.h"
 #include "fakeclock.h"
 #include "fakeoperator.h"
-#include "gui/bridge.h"
 #include "gui/hoofdscherm.h"
+#include "gui/windowfront.h"
 #include "xdesktop.h"
 
 #include <QApplication>
@@ -33,9 +34,10 @@ int main(int argc, char *argv[]) {
         err << "het systeemvak kwam niet op\n";
         return 1;
     }
-    Bridge bridge(programFolder.path(), clock, operatorPort);
+    RunningBridge bridge(programFolder.path(), clock, operatorPort);
+    WindowFront front(bridge, operatorPort);
     bridge.start();
-    Hoofdscherm &window = *bridge.window();
+    Hoofdscherm &window = *front.window();
     const QRect icon = placeInTray(window.tray());
     if (icon.isEmpty()) {
         err << "het pictogram verscheen niet in het systeemvak\n";

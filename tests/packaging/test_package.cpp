@@ -67,6 +67,7 @@ void TestPackage::holdsEverythingInItsPlace() {
     QCOMPARE(contents.exitCode, 0);
     const QStringList expected{
         u"./usr/bin/DravelRVX"_qs,
+        u"./usr/bin/dravelrvxd"_qs,
         u"./usr/share/dravelrvx/schema/sqlserver.sql"_qs,
         u"./usr/share/dravelrvx/schema/postgresql.sql"_qs,
         u"./usr/share/dravelrvx/schema/sqlite.sql"_qs,
@@ -77,6 +78,7 @@ void TestPackage::holdsEverythingInItsPlace() {
         u"./usr/share/doc/dravelrvx/copyright"_qs,
         u"./usr/share/doc/dravelrvx/changelog.gz"_qs,
         u"./usr/share/man/man1/DravelRVX.1.gz"_qs,
+        u"./usr/share/man/man1/dravelrvxd.1.gz -> DravelRVX.1.gz"_qs,
     };
     for (const QString &path : expected)
         QVERIFY2(contents.output.contains(u' ' + path + u'\n'),
@@ -106,7 +108,8 @@ void TestPackage::lintianFindsNoError() {
     qInfo("%s", qPrintable(lint.output));
 }
 
-// As the service runs it, but from a scratch root: headless, its working folder given, no display.
+// As the service runs it, but from a scratch root: the service program, its working folder given, no
+// display.
 void TestPackage::unpackedProgramBooksAnOrder() {
     const QString root = scratch_.path(QStringLiteral("root"));
     QCOMPARE(run(QStringLiteral("dpkg-deb"), {u"-x"_qs, package_, root}).exitCode, 0);
@@ -115,7 +118,7 @@ void TestPackage::unpackedProgramBooksAnOrder() {
 
     QProcess bridge;
     bridge.setProcessEnvironment(withoutDisplay());
-    bridge.start(root + u"/usr/bin/DravelRVX"_qs, {u"--headless"_qs, u"--folder"_qs, work});
+    bridge.start(root + u"/usr/bin/dravelrvxd"_qs, {u"--folder"_qs, work});
     QVERIFY(bridge.waitForStarted());
     // The first scan comes ten seconds after the start.
     QTRY_VERIFY_WITH_TIMEOUT(!acknowledgements(work).isEmpty(), 40000);

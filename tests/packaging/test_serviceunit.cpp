@@ -13,6 +13,7 @@ class TestServiceUnit : public QObject {
 private slots:
     void systemdAcceptsIt();
     void workingFolderIsWritable();
+    void exposureIsLow();
 };
 
 namespace {
@@ -42,9 +43,9 @@ void TestServiceUnit::systemdAcceptsIt() {
     if (analyze.isEmpty())
         QSKIP("systemd-analyze is not installed (package systemd); the unit was not checked");
     QString unit = unitText();
-    QVERIFY(unit.contains(u"\nExecStart=/usr/bin/DravelRVX "));
-    unit.replace(u"\nExecStart=/usr/bin/DravelRVX "_qs,
-                 u"\nExecStart="_qs + QStringLiteral(RVX_PROGRAM) + u' ');
+    QVERIFY(unit.contains(u"\nExecStart=/usr/bin/dravelrvxd "));
+    unit.replace(u"\nExecStart=/usr/bin/dravelrvxd "_qs,
+                 u"\nExecStart="_qs + QStringLiteral(RVX_SERVICE_PROGRAM) + u' ');
     TestFolder folder;
     const QString path = folder.write(QStringLiteral("dravelrvx.service"), unit.toUtf8());
 
@@ -61,13 +62,31 @@ void TestServiceUnit::systemdAcceptsIt() {
 void TestServiceUnit::workingFolderIsWritable() {
     const QString unit = unitText();
     const QStringList command = values(unit, u"ExecStart"_qs);
-    QVERIFY(command.contains(u"--headless"));
+    // The service program, which needs no display and no widget library.
+    QCOMPARE(command.value(0), u"/usr/bin/dravelrvxd"_qs);
     const qsizetype at = command.indexOf(u"--folder");
     QVERIFY(at > 0 && at + 1 < command.size());
     const QString folder = command.at(at + 1);
     QCOMPARE(values(unit, u"ProtectSystem"_qs), QStringList{u"strict"_qs});
     QVERIFY2(values(unit, u"ReadWritePaths"_qs).contains(folder), qPrintable(folder));
     QCOMPARE(u"/var/lib/"_qs + values(unit, u"StateDirectory"_qs).value(0), folder);
+}
+
+// The service reads files that another party writes: what it may do beyond its job stays small.
+// systemd rates the unit from 0 (nothing exposed) to 10; 2.5 and below is its "OK".
+void TestServiceUnit::exposureIsLow() {
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (analyze.isEmpty())
+        QSKIP("systemd-analyze is not installed (package systemd); the unit was not rated");
+    QProcess security;
+    security.start(analyze, {u"security"_qs, u"--offline=yes"_qs,
+                             QStringLiteral(RVX_SOURCE_DIR "/packaging/dravelrvx.service")});
+    QVERIFY(security.waitForFinished(60000));
+    const QString report = QString::fromUtf8(security.readAllStandardOutput());
+    const QRegularExpressionMatch overall =
+        QRegularExpression(u"Overall exposure level for dravelrvx\\.service: (\\d+\\.\\d)"_qs).match(report);
+    QVERIFY2(overall.hasMatch(), qPrintable(report + QString::fromUtf8(security.readAllStandardError())));
+    QVERIFY2(overall.captured(1).toDouble() <= 2.5, qPrintable(report));
 }
 
 QTEST_GUILESS_MAIN(TestServiceUnit)

@@ -1,11 +1,8 @@
 #include "core/booking/acknowledgement.h"
 
 #include "core/platform/ansicodepage.h"
-#include "core/platform/atomicfile.h"
 #include "core/platform/clock.h"
-#include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
-#include "core/settings/settings.h"
 
 #include <QFile>
 #include <QStringList>
@@ -25,10 +22,8 @@ bool fitsInFileName(const QString &text) {
 
 } // namespace
 
-Acknowledgement::Acknowledgement(const Settings &settings, const Clock &clock, const ProgramFolders &folders)
-    : settings_(settings)
-    , clock_(clock)
-    , folders_(folders) {}
+Acknowledgement::Acknowledgement(const Clock &clock)
+    : clock_(clock) {}
 
 QByteArray Acknowledgement::content(const QString &orderId, const QString &code, const QDate &date,
                                     const QTime &time) {
@@ -94,14 +89,6 @@ QStringList Acknowledgement::names(const QString &orderId, const QString &code) 
     for (int step = 1; step < 60; ++step)
         all.append(fileNameAt(code, orderId, month, (second + step) % 60));
     return all;
-}
-
-void Acknowledgement::write(const QString &orderId, const QString &code) const {
-    const QByteArray content = bytes(orderId, code);
-    const QString name = names(orderId, code).constFirst();
-    writeFileAtomically(joinPath(settings_.text(Setting::xRVXUitgaand), name), content);
-    if (settings_.flag(Setting::RVXBackup))
-        writeFileAtomically(joinPath(folders_.outgoingBackups(), name), content);
 }
 
 } // namespace booking

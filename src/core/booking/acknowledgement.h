@@ -1,30 +1,26 @@
 #pragma once
 
+#include "core/delivery/bookingport.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 class Clock;
-class ProgramFolders;
-class Settings;
 
 namespace booking {
 
-// Tells RVX what became of one order record: a small XML file in the outbox ("1" accepted, "2" refused)
-// and, with backups on, the same file in the program's outgoing-backup folder.
-class Acknowledgement {
+// Tells RVX what became of one order record (`AckNackXML`): a small XML file ("1" accepted, "2" refused).
+// This is its form; the delivery stages, publishes and backs it up.
+class Acknowledgement final : public AnswerForm {
 public:
-    Acknowledgement(const Settings &settings, const Clock &clock, const ProgramFolders &folders);
-
-    // `AckNackXML`. Each file is written whole or not at all; throws RvxError when one cannot be written,
-    // and then writes no backup copy.
-    void write(const QString &orderId, const QString &code) const;
+    explicit Acknowledgement(const Clock &clock);
 
     // The file's bytes at this moment.
-    QByteArray bytes(const QString &orderId, const QString &code) const;
+    QByteArray bytes(const QString &orderId, const QString &code) const override;
     // The 60 names of the form for this month, one per second value, starting with this second's.
     // Throws RvxError when the identifier cannot be part of a file name.
-    QStringList names(const QString &orderId, const QString &code) const;
+    QStringList names(const QString &orderId, const QString &code) const override;
 
     // The thirteen lines, each ended by CR LF, in Windows-1252. The order identifier goes in unchanged.
     static QByteArray content(const QString &orderId, const QString &code, const QDate &date,
@@ -33,9 +29,7 @@ public:
     static QString fileName(const QString &code, const QString &orderId, const QDateTime &at);
 
 private:
-    const Settings &settings_;
     const Clock &clock_;
-    const ProgramFolders &folders_;
 };
 
 } // namespace booking

@@ -6,7 +6,7 @@ OrderBooking::OrderBooking(Settings &settings, ActivityLog &log, const ProgramFo
                            const Clock &clock, RandomSource &random)
     : database(settings, folders)
     , keys(clock, random)
-    , answer(settings, clock, folders)
-    , rides(settings, log, database, answer, clock, keys) {}
+    , answer(clock)
+    , rides(settings, log, database, clock, keys) {}
 
 } // namespace booking

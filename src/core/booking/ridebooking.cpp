@@ -1,6 +1,5 @@
 #include "core/booking/ridebooking.h"
 
-#include "core/booking/acknowledgement.h"
 #include "core/booking/orderblocks.h"
 #include "core/booking/ridedefaults.h"
 #include "core/booking/ridefilling.h"
@@ -22,12 +21,11 @@ constexpr qsizetype maxWaitingRecords = 10000;
 
 } // namespace
 
-RideBooking::RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase &database,
-                         const Acknowledgement &answer, const Clock &clock, TemporaryKeys &keys)
+RideBooking::RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase &database, const Clock &clock,
+                         TemporaryKeys &keys)
     : settings_(settings)
     , log_(log)
     , database_(database)
-    , answer_(answer)
     , keys_(keys)
     , journal_(settings, database.ADOCommand, log)
     , journalCheck_(database.ADO, QStringLiteral("ADOZoekJournaal")) {
@@ -37,15 +35,17 @@ RideBooking::RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase 
         [this](const QStringList &keys) { return ridesUnderKeys(database_.ADOZoekLaatste, keys); });
 }
 
-bool RideBooking::VerwerkRit(const QStringList &record, QString &huidigeOrderId,
-                             const KeyForRide &keyForRide) {
+Booked RideBooking::VerwerkRit(const QStringList &record, const KeyForRide &keyForRide) {
     const size_t recordHash = qHash(record);
+    QString orderIdentifier;
+    QString huidigeOrderId;
     try {
-        const QString orderIdentifier = TagValue(record, u"orderId");
+        orderIdentifier = TagValue(record, u"orderId");
         // A record that waited for the database is announced once, not at every try.
         if (!waitingRecords_.remove(recordHash))
             log_.append(QLatin1StringView(" - order: ") + orderIdentifier);
-        return book(record, orderIdentifier, huidigeOrderId, keyForRide);
+        const bool accepted = book(record, orderIdentifier, huidigeOrderId, keyForRide);
+        return {accepted, huidigeOrderId};
     } catch (const RecordWaits &) {
         throw;
     } catch (const PassingDatabaseFault &e) {
@@ -54,11 +54,13 @@ bool RideBooking::VerwerkRit(const QStringList &record, QString &huidigeOrderId,
         if (waitingRecords_.size() >= maxWaitingRecords)
             waitingRecords_.clear();
         waitingRecords_.insert(recordHash);
-        throw RecordWaits(e.message() + QLatin1StringView("; de order wordt later opnieuw geprobeerd"));
+        // Should the wait end in a refusal, RVX must learn which order was refused.
+        throw RecordWaits(e.message() + QLatin1StringView("; de order wordt later opnieuw geprobeerd"),
+                          huidigeOrderId.isEmpty() ? orderIdentifier : huidigeOrderId);
     } catch (const std::exception &e) {
         log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
     }
-    return false;
+    return {false, huidigeOrderId};
 }
 
 bool RideBooking::book(const QStringList &record, const QString &orderIdentifier, QString &huidigeOrderId,
@@ -82,7 +84,7 @@ bool RideBooking::book(const QStringList &record, const QString &orderIdentifier
     rit.open();
     rit.append();
     fillRide(rit, order, settings_, huidigeOrderId);
-    rit.setText(u"pla_temp", keyForRide ? keyForRide() : keys_.unique());
+    rit.setText(u"pla_temp", keyForRide ? keyForRide(huidigeOrderId) : keys_.unique());
     const QString temporaryKey = rit.text(u"pla_temp");
     crashPoint(QLatin1StringView("before-post"));
     rit.post();
@@ -135,33 +137,23 @@ bool RideBooking::journalRowExists(qint32 rideId) {
     return exists;
 }
 
-OrderHandler::StoredRide RideBooking::finishStored(const QStringList &record, const QString &temporaryKey,
-                                                   QString &huidigeOrderId) {
+StoredRide RideBooking::finishStored(const QStringList &record, const QString &temporaryKey) {
     const QString orderId = TagValue(OrderBlocks::cutFrom(textOf(record)).transport, u"orderId");
     const int rows = findByKey(temporaryKey, orderId, Owner::MustBeThisOrder);
     if (rows == 0)
-        return StoredRide::NotStored;
-    huidigeOrderId = orderId;
+        return {};
     if (rows > 1)
-        return StoredRide::Ambiguous;
+        return {StoredRide::State::Ambiguous, orderId};
     const qint32 rideId = database_.ADOZoekLaatste.integer(u"pla_id");
     if (!journalRowExists(rideId)) {
         journal_.LogTransactie(0, rideId, 0, 0, 91, TagValue(record, u"orderId"));
         crashPoint(QLatin1StringView("after-journal"));
     }
-    return StoredRide::Found;
+    return {StoredRide::State::Found, orderId};
 }
 
 QStringList RideBooking::newTemporaryKeys(int count) {
     return keys_.unique(count);
-}
-
-QByteArray RideBooking::acknowledgement(const QString &orderId, const QString &code) {
-    return answer_.bytes(orderId, code);
-}
-
-QStringList RideBooking::acknowledgementNames(const QString &orderId, const QString &code) {
-    return answer_.names(orderId, code);
 }
 
 } // namespace booking

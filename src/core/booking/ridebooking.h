@@ -2,7 +2,7 @@
 
 #include "core/booking/transactionjournal.h"
 #include "core/database/lookupquery.h"
-#include "core/inbox/orderhandler.h"
+#include "core/delivery/bookingport.h"
 
 #include <QSet>
 
@@ -14,27 +14,22 @@ struct DispatchDatabase;
 
 namespace booking {
 
-class Acknowledgement;
-
-// `VerwerkRit`: turns one order record into one new ride row of `planning` with its journal row, and
-// makes the bytes and names of its acknowledgement (`AckNackXML`). Wire it to the poller as its order
-// handler.
-class RideBooking final : public OrderHandler {
+// `VerwerkRit`: turns one order record into one new ride row of `planning` with its journal row. Wire it
+// to the delivery as its booking port.
+class RideBooking final : public BookingPort {
 public:
-    RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase &database,
-                const Acknowledgement &answer, const Clock &clock, TemporaryKeys &keys);
+    RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase &database, const Clock &clock,
+                TemporaryKeys &keys);
 
-    using OrderHandler::VerwerkRit;
-    bool VerwerkRit(const QStringList &record, QString &huidigeOrderId,
-                    const KeyForRide &keyForRide) override;
+    Booked VerwerkRit(const QStringList &record, const KeyForRide &keyForRide) override;
+    // Books with a key of its own drawing, where nothing needs the key on record first.
+    Booked VerwerkRit(const QStringList &record) { return VerwerkRit(record, {}); }
     QStringList newTemporaryKeys(int count) override;
-    StoredRide finishStored(const QStringList &record, const QString &temporaryKey,
-                            QString &huidigeOrderId) override;
-    QByteArray acknowledgement(const QString &orderId, const QString &code) override;
-    QStringList acknowledgementNames(const QString &orderId, const QString &code) override;
+    StoredRide finishStored(const QStringList &record, const QString &temporaryKey) override;
 
 private:
-    // Steps 2 to 8 of a booking; throws RvxError.
+    // From the carrier check to the journal row; sets huidigeOrderId once it fills the ride. Throws
+    // RvxError.
     bool book(const QStringList &record, const QString &orderIdentifier, QString &huidigeOrderId,
               const KeyForRide &keyForRide);
     void store(const QString &temporaryKey, const QString &orderIdentifier, const QString &huidigeOrderId);
@@ -46,7 +41,6 @@ private:
     Settings &settings_;
     ActivityLog &log_;
     DispatchDatabase &database_;
-    const Acknowledgement &answer_;
     TemporaryKeys &keys_;
     TransactionJournal journal_;
     LookupQuery journalCheck_;

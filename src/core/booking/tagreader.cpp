@@ -1,5 +1,7 @@
 #include "core/booking/tagreader.h"
 
+#include <QSet>
+
 namespace booking {
 namespace {
 
@@ -11,24 +13,6 @@ QString openingTag(QStringView name) {
 
 QString closingTag(QStringView name) {
     return QLatin1StringView("</") + name + QLatin1Char('>');
-}
-
-QString normalised(QStringView text) {
-    return textOf(workingCopy(text));
-}
-
-// Takes the element at `start` out of the group's text. The element's line (its text followed by CR LF)
-// goes wherever it occurs, which is what hands identical elements over once. An element followed by more
-// text on its line has no such line; then its bare text goes, so that the scan always moves on.
-void removeElement(QString &groupText, qsizetype start, const QStringList &element) {
-    const QString elementLine = textOf(element);
-    if (QStringView(groupText).sliced(start).startsWith(elementLine)) {
-        groupText.remove(elementLine);
-        return;
-    }
-    QString bare = elementLine;
-    bare.chop(lineBreak.size());
-    groupText.remove(bare);
 }
 
 } // namespace
@@ -94,21 +78,32 @@ QString CutBlock(QStringView text, QStringView name) {
     return text.sliced(a, b + closing.size() - a).toString();
 }
 
+// Walks the elements in place instead of cutting each one out of the text: cutting rewrote the rest of
+// the group per element, which made a group of many elements quadratic. What cutting removed is
+// remembered instead. An element followed by its line break took every other copy of that line with
+// it; one followed by more text on its line took every copy of its bare text, whatever follows them.
 void ScanElements(const QStringList &group, QStringView name, const ElementAction &action) {
     const QString opening = openingTag(name);
     const QString closing = closingTag(name);
-    QString groupText = textOf(group);
+    const QString groupText = textOf(group);
+    const QStringView text(groupText);
+    QSet<QStringView> goneAsLines;
+    QSet<QStringView> goneEverywhere;
+    qsizetype from = 0;
     for (;;) {
-        const qsizetype a = groupText.indexOf(opening);
+        const qsizetype a = text.indexOf(opening, from);
         if (a < 0)
             return;
-        const qsizetype b = groupText.indexOf(closing);
+        const qsizetype b = text.indexOf(closing, from);
         if (b < a) // no closing tag at all, or one before the opening tag
             return;
-        const QStringList element = workingCopy(QStringView(groupText).sliced(a, b + closing.size() - a));
-        action(element);
-        removeElement(groupText, a, element);
-        groupText = normalised(groupText);
+        from = b + closing.size();
+        const QStringView element = text.sliced(a, from - a);
+        const bool endsItsLine = text.sliced(from).startsWith(lineBreak);
+        if (goneEverywhere.contains(element) || (endsItsLine && goneAsLines.contains(element)))
+            continue;
+        action(workingCopy(element));
+        (endsItsLine ? goneAsLines : goneEverywhere).insert(element);
     }
 }
 

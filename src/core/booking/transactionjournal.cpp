@@ -2,6 +2,7 @@
 
 #include "core/booking/valueconversions.h"
 #include "core/database/adocommand.h"
+#include "core/database/databasefault.h"
 #include "core/log/activitylog.h"
 #include "core/platform/rvxerror.h"
 #include "core/settings/settings.h"
@@ -29,6 +30,9 @@ void TransactionJournal::LogTransactie(qint32 ritstaat, qint32 rit, qint32 wagen
         const qint32 gebruiker = ReadInteger(settings_.text(Setting::RVXGebruiker));
         command_.setSql(statement(gebruiker, ritstaat, rit, wagen, chauffeur, code));
         command_.execute({opmerking});
+    } catch (const PassingDatabaseFault &) {
+        // The ride is stored: its record waits, and the row is written when the ride is found again.
+        throw;
     } catch (const std::exception &e) {
         log_.ApplicationEvents1Exception(messageOf(e));
     }

@@ -12,9 +12,7 @@ class HeadlessApplication : public QCoreApplication {
 public:
     HeadlessApplication(int &argc, char **argv);
 
-    void setFailureHandler(std::function<void(const QString &)> handler) {
-        failures_.set(std::move(handler));
-    }
+    FailureHandler &failureHandler() { return failures_; }
 
     bool notify(QObject *receiver, QEvent *event) override;
 

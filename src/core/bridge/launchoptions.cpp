@@ -70,11 +70,7 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments) {
         return {LaunchOptions::Mode::Help, {}, text};
     }
     if (p.parser.isSet(p.version)) {
-        VersionInfo info;
-        info.ReadInfo();
-        return {LaunchOptions::Mode::Version,
-                {},
-                QStringLiteral("DravelRVX %1\n").arg(info.value(u"InternalFileVersion"))};
+        return {LaunchOptions::Mode::Version, {}, QStringLiteral("DravelRVX %1\n").arg(programVersion())};
     }
     if (!p.parser.positionalArguments().isEmpty())
         return invalid(QStringLiteral("Onverwacht argument: %1").arg(p.parser.positionalArguments().first()),

@@ -2,37 +2,19 @@
 
 #include "core/platform/clock.h"
 
-OrderTally::OrderTally(OrderHandler &booking, const Clock &clock)
-    : booking_(booking)
-    , clock_(clock) {}
+OrderTally::OrderTally(const Clock &clock)
+    : clock_(clock) {}
 
-bool OrderTally::VerwerkRit(const QStringList &record, QString &huidigeOrderId,
-                            const KeyForRide &keyForRide) {
-    return booking_.VerwerkRit(record, huidigeOrderId, keyForRide);
-}
-
-QStringList OrderTally::newTemporaryKeys(int count) {
-    return booking_.newTemporaryKeys(count);
-}
-
-OrderHandler::StoredRide OrderTally::finishStored(const QStringList &record, const QString &temporaryKey,
-                                                  QString &huidigeOrderId) {
-    return booking_.finishStored(record, temporaryKey, huidigeOrderId);
-}
-
-QByteArray OrderTally::acknowledgement(const QString &orderId, const QString &code) {
-    QByteArray bytes = booking_.acknowledgement(orderId, code);
+void OrderTally::count(const QString &code) {
+    const bool booked = code == QLatin1StringView("1");
+    if (!booked && code != QLatin1StringView("2"))
+        return;
     const QDate today = clock_.now().date();
     if (today != day_) {
         day_ = today;
         booked_ = refused_ = 0;
     }
-    ++(code == QLatin1StringView("1") ? booked_ : refused_);
-    return bytes;
-}
-
-QStringList OrderTally::acknowledgementNames(const QString &orderId, const QString &code) {
-    return booking_.acknowledgementNames(orderId, code);
+    ++(booked ? booked_ : refused_);
 }
 
 bool OrderTally::countsToday() const {

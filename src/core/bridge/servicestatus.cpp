@@ -1,7 +1,7 @@
 #include "core/bridge/servicestatus.h"
 
 #include "core/bridge/ordertally.h"
-#include "core/inbox/inboxpoller.h"
+#include "core/delivery/inboxpoller.h"
 #include "core/log/activitylog.h"
 #include "core/platform/clock.h"
 #include "core/settings/settings.h"

@@ -62,7 +62,20 @@ QString unwritableFolderText(const UnwritableFolder &folder) {
         .arg(QDir::toNativeSeparators(folder.folder), folder.reason, folder.consequence);
 }
 
+void tightenWorkingFolders(const ProgramFolders &folders, ActivityLog &log) {
+    QStringList tightened = folders.tightenLoose();
+    if (tightened.isEmpty())
+        return;
+    for (QString &folder : tightened)
+        folder = QDir::toNativeSeparators(folder);
+    log.append(
+        QStringLiteral(" - Werkmappen waren toegankelijk voor andere gebruikers en zijn nu alleen voor "
+                       "de eigenaar: %1")
+            .arg(tightened.join(QLatin1StringView(", "))));
+}
+
 bool checkWorkingFolders(const ProgramFolders &folders, ActivityLog &log, OperatorPort *screen) {
+    tightenWorkingFolders(folders, log);
     const QList<UnwritableFolder> unwritable = unwritableWorkingFolders(folders);
     if (unwritable.isEmpty())
         return true;

@@ -22,6 +22,11 @@ QList<UnwritableFolder> unwritableWorkingFolders(const ProgramFolders &folders);
 // The operator's text for one folder, without a line's " - ERR: ".
 QString unwritableFolderText(const UnwritableFolder &folder);
 
-// Checks the folders and reports every one that cannot be written: in the log, on standard error and,
-// when `screen` is given, in one message box. Returns whether all can be written.
+// Working folders that other users may enter (made by an older version, or under a loose umask) hold logs
+// and copies of orders: they are made the owner's alone, named in one log line.
+void tightenWorkingFolders(const ProgramFolders &folders, ActivityLog &log);
+
+// Tightens the working folders as above, then checks them and reports every one that cannot be written: in
+// the log, on standard error and, when `screen` is given, in one message box. Returns whether all can be
+// written.
 bool checkWorkingFolders(const ProgramFolders &folders, ActivityLog &log, OperatorPort *screen);

@@ -55,7 +55,8 @@ void AdoConnection::open() {
     ADOBeforeConnect();
     close();
     const bool usesOdbc = !login_.server.startsWith(QLatin1StringView("sqlite:"), Qt::CaseInsensitive);
-    plan_ = planBackend(login_, folders_.program(), usesOdbc ? odbclink::installedDrivers() : QStringList());
+    plan_ = planBackend(login_, folders_.program(), usesOdbc ? odbclink::installedDrivers() : QStringList(),
+                        settings_.fileOnly().sqlServerEncryption);
     if (plan_.kind == BackendKind::Sqlite) {
         // A database file out of reach (its folder on a share that is gone) may come back.
         try {

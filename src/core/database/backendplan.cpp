@@ -96,7 +96,25 @@ QString sqlServerDriver(const QStringList &installed) {
     return freeTds;
 }
 
-BackendPlan sqlServerPlan(const LoginValues &values, const QStringList &installedOdbcDrivers) {
+// What asks the driver for encryption and for a check of the server's certificate. FreeTDS of Debian 12
+// takes no certificate settings in the connection string: it checks the certificate when its own
+// configuration names the authorities ("ca file" in freetds.conf), and encrypts either way.
+QLatin1StringView encryptionKeys(SqlServerEncryption encryption, bool isFreeTds) {
+    switch (encryption) {
+    case SqlServerEncryption::Checked:
+        return isFreeTds ? QLatin1StringView("Encryption=require;")
+                         : QLatin1StringView("Encrypt=yes;TrustServerCertificate=no;");
+    case SqlServerEncryption::Unchecked:
+        return isFreeTds ? QLatin1StringView("Encryption=require;")
+                         : QLatin1StringView("Encrypt=yes;TrustServerCertificate=yes;");
+    case SqlServerEncryption::Off:
+        break;
+    }
+    return isFreeTds ? QLatin1StringView("Encryption=off;") : QLatin1StringView("Encrypt=no;");
+}
+
+BackendPlan sqlServerPlan(const LoginValues &values, const QStringList &installedOdbcDrivers,
+                          SqlServerEncryption encryption) {
     const QString driver = sqlServerDriver(installedOdbcDrivers);
     const bool isFreeTds = driver == freeTds;
     const auto quoted = isFreeTds ? freeTdsQuoted : odbcQuoted;
@@ -108,9 +126,7 @@ BackendPlan sqlServerPlan(const LoginValues &values, const QStringList &installe
     appendKey(text, QLatin1StringView("PWD"), quoted(values.password));
     if (isFreeTds)
         text += QLatin1StringView("TDS_Version=7.4;");
-    else if (driver.contains(QLatin1StringView("18")))
-        text +=
-            QLatin1StringView("Encrypt=Optional;"); // the dispatch server's old provider never asked for it
+    text += encryptionKeys(encryption, isFreeTds);
     return odbcBackend(BackendKind::SqlServer, text);
 }
 
@@ -137,12 +153,12 @@ QString odbcQuoted(const QString &value) {
 }
 
 BackendPlan planBackend(const LoginValues &values, const QString &programFolder,
-                        const QStringList &installedOdbcDrivers) {
+                        const QStringList &installedOdbcDrivers, SqlServerEncryption encryption) {
     for (const QString *value : {&values.password, &values.user, &values.database, &values.server})
         refuseUnsafe(*value);
     if (values.server.startsWith(sqlitePrefix, Qt::CaseInsensitive))
         return sqlitePlan(values, programFolder);
     if (values.server.startsWith(odbcPrefix, Qt::CaseInsensitive))
         return odbcPlan(values);
-    return sqlServerPlan(values, installedOdbcDrivers);
+    return sqlServerPlan(values, installedOdbcDrivers, encryption);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/settings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,10 +32,11 @@ struct BackendPlan {
 //   "odbc:<string>"     any ODBC driver, by connection string or DSN name; database, login and password
 //                       are added from the other three values
 //   anything else       SQL Server "host", "host\instance" or "host,port", through the newest of
-//                       Microsoft's ODBC drivers that is installed, else FreeTDS
+//                       Microsoft's ODBC drivers that is installed, else FreeTDS; encrypted as
+//                       `encryption` asks
 // Throws RvxError when a value cannot be carried safely in the connection string.
 BackendPlan planBackend(const LoginValues &values, const QString &programFolder,
-                        const QStringList &installedOdbcDrivers);
+                        const QStringList &installedOdbcDrivers, SqlServerEncryption encryption);
 
 // One value of an ODBC connection string. A value that holds ";", "{", "}", "=" or blanks at an end is
 // put in braces with "}" doubled, so that it cannot end early or add a key; other values stay plain,

@@ -3,6 +3,7 @@
 #include "core/database/databasefault.h"
 #include "core/database/sqlscript.h"
 #include "core/platform/rvxerror.h"
+#include "core/platform/systemerror.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,7 +12,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace sqlitefile {
 namespace {
@@ -31,6 +35,18 @@ void runSchema(QSqlDatabase &database, const QString &path) {
     }
 }
 
+// The dispatch rows hold passengers' names, addresses and phone numbers: the file is its owner's alone,
+// whatever the umask. SQLite gives its journal and write-ahead log the mode of the database file.
+void createPrivateFile(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int error = fd < 0 ? errno : ::fchmod(fd, 0600) != 0 ? errno : 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (error != 0)
+        throw RvxError(QStringLiteral("De database %1 kon niet worden aangemaakt: %2")
+                           .arg(path, systemErrorText(error)));
+}
+
 } // namespace
 
 void createIfMissing(const QString &path) {
@@ -40,6 +56,7 @@ void createIfMissing(const QString &path) {
     const QString connectionName = QStringLiteral("rvx-sqlite-create-") + building;
     QFile::remove(building);
     try {
+        createPrivateFile(building);
         {
             QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
             database.setDatabaseName(building);

@@ -1,8 +1,8 @@
 #include "core/inbox/inboxwatch.h"
 
+#include "core/inbox/inboxfilereader.h"
 #include "core/inbox/inboxlisting.h"
-#include "core/inbox/inboxpoller.h"
-#include "core/platform/inboxfilereader.h"
+#include "core/inbox/scansource.h"
 #include "core/platform/paths.h"
 #include "core/settings/settings.h"
 
@@ -13,10 +13,10 @@
 
 #include <sys/stat.h>
 
-InboxWatch::InboxWatch(Settings &settings, InboxPoller &poller, QObject *parent)
+InboxWatch::InboxWatch(Settings &settings, ScanSource &scans, QObject *parent)
     : QObject(parent)
     , settings_(settings)
-    , poller_(poller) {
+    , scans_(scans) {
     settle_.setSingleShot(true);
     settle_.setInterval(settleMs);
     connect(&settle_, &QTimer::timeout, this, &InboxWatch::scan);
@@ -31,7 +31,7 @@ InboxWatch::InboxWatch(Settings &settings, InboxPoller &poller, QObject *parent)
         if (setting == Setting::xRVXInkomend)
             follow();
     });
-    connect(&poller_, &InboxPoller::scanFinished, this, &InboxWatch::scanFinished);
+    connect(&scans_, &ScanSource::scanFinished, this, &InboxWatch::scanFinished);
     follow();
 }
 
@@ -66,12 +66,12 @@ void InboxWatch::scanSoon() {
 
 void InboxWatch::scan() {
     // Inside a scan (its pause between files) a second one must not start; it runs after this one.
-    if (poller_.RVXBezig()) {
+    if (scans_.scanning()) {
         scanAgain_ = true;
         return;
     }
     scannedFor_ = std::exchange(announced_, {});
-    poller_.RVXControllerTimer();
+    scans_.scanNow();
 }
 
 void InboxWatch::scanFinished() {

@@ -6,7 +6,7 @@
 #include <QSet>
 #include <QTimer>
 
-class InboxPoller;
+class ScanSource;
 class Settings;
 
 // Picks up an order as soon as its writer has finished the file, instead of at the next tick. A file
@@ -21,7 +21,7 @@ class InboxWatch : public QObject {
 public:
     static constexpr int settleMs = 150;
 
-    InboxWatch(Settings &settings, InboxPoller &poller, QObject *parent = nullptr);
+    InboxWatch(Settings &settings, ScanSource &scans, QObject *parent = nullptr);
 
     bool isWatching() const;
 
@@ -37,7 +37,7 @@ private:
     void recheckLeftFiles(const QSet<QByteArray> &names);
 
     Settings &settings_;
-    InboxPoller &poller_;
+    ScanSource &scans_;
     FolderWatch folder_;
     QTimer settle_;
     QTimer recheck_;

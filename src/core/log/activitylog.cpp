@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // Dropping a block at a time keeps the view from being rebuilt at every line once the log is full.
@@ -38,7 +40,44 @@ QString freePath(const QString &path) {
     }
 }
 
+// Characters that would break a line, move the cursor or reorder the text on a terminal: C0 and C1
+// controls, DEL, the Unicode line and paragraph separators and the bidirectional overrides.
+bool needsEscape(char16_t c) {
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 ||
+           (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+QString escapeOf(char16_t c) {
+    switch (c) {
+    case u'\r':
+        return QStringLiteral("\\r");
+    case u'\n':
+        return QStringLiteral("\\n");
+    case u'\t':
+        return QStringLiteral("\\t");
+    default:
+        if (c <= 0xff)
+            return QStringLiteral("\\x%1").arg(unsigned(c), 2, 16, QLatin1Char('0'));
+        return QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QLatin1Char('0'));
+    }
+}
+
 } // namespace
+
+QString withVisibleControls(const QString &text) {
+    const auto first =
+        std::find_if(text.cbegin(), text.cend(), [](QChar c) { return needsEscape(c.unicode()); });
+    if (first == text.cend())
+        return text;
+    QString visible = text.first(first - text.cbegin());
+    for (auto it = first; it != text.cend(); ++it) {
+        if (needsEscape(it->unicode()))
+            visible += escapeOf(it->unicode());
+        else
+            visible += *it;
+    }
+    return visible;
+}
 
 ActivityLog::ActivityLog(const Settings &settings, const Clock &clock, const ProgramFolders &folders,
                          QObject *parent)
@@ -52,7 +91,7 @@ QString ActivityLog::timeStamp(const QDateTime &at) {
 }
 
 void ActivityLog::append(const QString &text) {
-    const QString line = timeStamp(clock_.now()) + text;
+    const QString line = timeStamp(clock_.now()) + withVisibleControls(text);
     lines_.append(line);
     if (lines_.size() <= keptLines) {
         emit lineAppended(line);
@@ -130,5 +169,6 @@ QString ActivityLog::rotationFileName() const {
 }
 
 void ActivityLog::save(const QString &path) const {
-    writeFileAtomically(freePath(path), fileContent(lines_));
+    // Orders name passengers, addresses and phone numbers: the bridge's user alone reads its logs.
+    writePrivateFileAtomically(freePath(path), fileContent(lines_));
 }

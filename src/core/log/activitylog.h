@@ -9,6 +9,11 @@ class Clock;
 class ProgramFolders;
 class Settings;
 
+// The text with every character that could end a line or steer a terminal written as an escape ("\r",
+// "\n", "\t", "\x1b", "\u2028"): texts from orders, file names and error messages cannot make one log
+// line look like two, or forge one.
+QString withVisibleControls(const QString &text);
+
 // What the bridge did, as lines of text shown on the "Logboek" page. It lives in memory and reaches disk
 // when it is rotated, at every close request and at program end.
 class ActivityLog : public QObject {
@@ -22,7 +27,8 @@ public:
     // so a log that cannot be saved (or is never rotated) cannot take all memory.
     static constexpr int keptLines = 10000;
 
-    // Adds one line: the current time stamp followed by the text (which by convention begins with " - ").
+    // Adds one line: the current time stamp followed by the text (which by convention begins with " - "),
+    // its control characters made visible.
     void append(const QString &text);
 
     // The log is rotated past this many lines.

@@ -114,13 +114,13 @@ void FileBatch::discard() {
     folders_.clear();
 }
 
-void FileBatch::add(const QString &path, const QByteArray &content) {
+void FileBatch::add(const QString &path, const QByteArray &content, mode_t mode) {
     const QByteArray name = QFile::encodeName(path);
-    int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno == EEXIST) {
         if (::unlink(name.constData()) != 0 && errno != ENOENT)
             fail(path, errno);
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     }
     if (fd < 0)
         fail(path, errno);

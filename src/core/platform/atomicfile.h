@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <sys/types.h>
+
 // The one way the bridge writes a file: whole or not at all, and on disk before it counts as written.
 // The bytes go to a temporary file beside the target, which is synced and then renamed over the target;
 // the folder is synced so that the new name survives a power cut too. Every step is checked: a failed
@@ -51,7 +53,8 @@ void writeFileAtomically(const QString &path, const QByteArray &content);
 void writeFileAtomically(const QString &path, const QByteArray &content,
                          QFileDevice::Permissions permissions);
 
-// The same, creating the file with owner-only permissions (for files that hold a password).
+// The same, creating the file with owner-only permissions (for files that hold a password or what orders
+// tell about passengers).
 void writePrivateFileAtomically(const QString &path, const QByteArray &content);
 
 // New files that become durable together, for a step that writes several files before it may count on
@@ -68,7 +71,9 @@ public:
     FileBatch &operator=(const FileBatch &) = delete;
     ~FileBatch();
 
-    void add(const QString &path, const QByteArray &content);
+    // Created with `mode` less the umask: answers for RVX with the default, backups with privateMode.
+    void add(const QString &path, const QByteArray &content, mode_t mode = 0666);
+    static constexpr mode_t privateMode = 0600;
     // Takes over the files and folders of `other`, which is empty afterwards.
     void absorb(FileBatch &other);
     // A name made in `folder` by other means (a hard link) that must be durable with the batch.

@@ -1,6 +1,11 @@
 #include "core/platform/paths.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString joinPath(const QString &folder, const QString &name) {
     return folder + QDir::separator() + name;
@@ -41,12 +46,36 @@ QString ProgramFolders::tempDownloads() const {
     return joinPath(program_, QStringLiteral("TempDownloads"));
 }
 
+bool makePrivateFolder(const QString &path) {
+    return ::mkdir(QFile::encodeName(path).constData(), S_IRWXU) == 0;
+}
+
+QStringList ProgramFolders::all() const {
+    return {rvx(),      logs(),           backups(),      incomingBackups(), outgoingBackups(),
+            progress(), programBackups(), tempDownloads()};
+}
+
 bool ProgramFolders::createMissing() const {
     bool ok = true;
-    for (const QString &folder : {rvx(), logs(), backups(), incomingBackups(), outgoingBackups(), progress(),
-                                  programBackups(), tempDownloads()}) {
+    for (const QString &folder : all()) {
         if (!QDir(folder).exists())
-            ok = QDir().mkdir(folder) && ok;
+            ok = makePrivateFolder(folder) && ok;
     }
     return ok;
+}
+
+QStringList ProgramFolders::tightenLoose() const {
+    QStringList tightened;
+    for (const QString &folder : all()) {
+        const int fd =
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
+            (info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(fd, info.st_mode & 07700) == 0)
+            tightened.append(folder);
+        ::close(fd);
+    }
+    return tightened;
 }

@@ -2,8 +2,8 @@
 
 #include <QLatin1StringView>
 
-// Seams for the crash test of the real program (tests/app/test_crash.cpp), and nothing else. Without
-// their environment variables they cost one comparison each.
+// Seams for the crash test of the real program (tests/gui/test_crash.cpp; docs/exactly-once.md names what
+// each step checks), and nothing else. Without their environment variables they cost one comparison each.
 
 // With RVX_TEST_CRASH_AT=<step>:<n> set (for instance "after-post:3"), the process kills itself with
 // SIGKILL the n-th time it reaches that step, so that the test can restart it and check that every order

@@ -1,5 +1,7 @@
 #include "core/platform/versioninfo.h"
 
+#include "core/platform/buildversion.h"
+
 #include <array>
 #include <optional>
 
@@ -30,7 +32,7 @@ QString versionText(const FileVersion &version) {
 } // namespace
 
 VersionInfo::VersionInfo()
-    : VersionInfo(QStringLiteral(RVX_VERSION)) {}
+    : VersionInfo(buildVersion()) {}
 
 VersionInfo::VersionInfo(QString versionText)
     : versionText_(std::move(versionText)) {}
@@ -55,4 +57,10 @@ QString VersionInfo::value(QStringView name) const {
             return line.mid(equals + 1);
     }
     return {};
+}
+
+QString programVersion() {
+    VersionInfo info;
+    info.ReadInfo();
+    return info.value(u"InternalFileVersion");
 }

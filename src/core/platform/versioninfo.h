@@ -32,3 +32,6 @@ private:
     QStringList info_;
     ReadStatus status_ = ReadStatus::Read;
 };
+
+// The running program's version ("InternalFileVersion"), four numbers joined by points.
+QString programVersion();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/checkedinboxfile.h"
+
 #include <QObject>
 #include <QString>
 
@@ -52,6 +54,21 @@ const SettingDefinition &definitionOf(Setting setting);
 QString settingName(Setting setting);
 std::optional<Setting> settingByName(QStringView name);
 
+// How a connection to SQL Server is protected. Encrypted with a checked certificate unless the
+// administrator asks otherwise for an old server: the password and the passengers' data cross the network.
+enum class SqlServerEncryption {
+    Checked,   // encrypted, the server's certificate checked
+    Unchecked, // encrypted, any certificate taken (a server with a certificate of its own making)
+    Off,       // no encryption asked for: in clear unless the server insists (a server that cannot encrypt)
+};
+
+// Entries of the settings file that have no field in the window: an administrator writes them into the
+// file. Read at start with the other settings, never written back by the bridge (the file keeps them).
+struct FileOnlySettings {
+    qint64 inboxFileLimit = CheckedInboxFile::defaultSizeLimit; // bytes
+    SqlServerEncryption sqlServerEncryption = SqlServerEncryption::Checked;
+};
+
 // The current values. There is no other copy: every reader asks at the moment of use, so what the
 // operator types applies to the next use without a save.
 class Settings : public QObject {
@@ -66,10 +83,14 @@ public:
     void setText(Setting setting, const QString &value);
     void setFlag(Setting setting, bool on);
 
+    const FileOnlySettings &fileOnly() const { return fileOnly_; }
+    void setFileOnly(const FileOnlySettings &values) { fileOnly_ = values; }
+
 signals:
     void changed(Setting setting);
 
 private:
     std::array<QString, settingCount> texts_;
     std::array<bool, settingCount> flags_{};
+    FileOnlySettings fileOnly_;
 };

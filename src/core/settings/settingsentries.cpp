@@ -106,6 +106,26 @@ std::optional<int> wholeNumber(QStringView text) {
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
+std::optional<qint64> inboxFileLimitFromText(QStringView text) {
+    // A file is read whole into one array, which holds at most 2 GB.
+    constexpr int largestMegabytes = 2047;
+    const auto megabytes = wholeNumber(text.trimmed());
+    if (!megabytes || *megabytes < 1 || *megabytes > largestMegabytes)
+        return std::nullopt;
+    return qint64(*megabytes) << 20;
+}
+
+std::optional<SqlServerEncryption> sqlServerEncryptionFromText(QStringView text) {
+    const QStringView word = text.trimmed();
+    if (equalsWord(word, QLatin1StringView("Verplicht")))
+        return SqlServerEncryption::Checked;
+    if (equalsWord(word, QLatin1StringView("ZonderControle")))
+        return SqlServerEncryption::Unchecked;
+    if (equalsWord(word, QLatin1StringView("Uit")))
+        return SqlServerEncryption::Off;
+    return std::nullopt;
+}
+
 QString integerListText(const std::array<int, 4> &values) {
     return QStringLiteral("%1,%2,%3,%4").arg(values[0]).arg(values[1]).arg(values[2]).arg(values[3]);
 }

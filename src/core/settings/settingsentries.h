@@ -31,6 +31,11 @@ bool flagFromText(QStringView text);
 // A whole number in decimal, or nothing.
 std::optional<int> wholeNumber(QStringView text);
 
+// The largest inbox file, from a whole number of MB (1 to 2047); nothing for any other text.
+std::optional<qint64> inboxFileLimitFromText(QStringView text);
+// "Verplicht", "ZonderControle" or "Uit", in any letter case; nothing for any other text.
+std::optional<SqlServerEncryption> sqlServerEncryptionFromText(QStringView text);
+
 // Four decimal integers joined by ",".
 QString integerListText(const std::array<int, 4> &values);
 std::optional<std::array<int, 4>> integerListFromText(QStringView text);

@@ -1,6 +1,7 @@
 #include "core/settings/settingsfile.h"
 
 #include "core/platform/atomicfile.h"
+#include "core/platform/checkedinboxfile.h"
 #include "core/platform/rvxerror.h"
 #include "core/platform/systemerror.h"
 #include "core/settings/settings.h"
@@ -34,6 +35,8 @@ const QString flagsName = QStringLiteral("Flags");
 const QString pixelsPerInchName = QStringLiteral("PixelsPerInch");
 const QString minMaxPosName = QStringLiteral("MinMaxPos");
 const QString normPosName = QStringLiteral("NormPos");
+const QString inboxFileLimitName = CheckedInboxFile::sizeLimitEntry + QLatin1StringView("_Text");
+const QString sqlServerEncryptionName = QStringLiteral("SQLServerVersleuteling_Text");
 
 // Windows' read-only attribute is the owner's missing write permission here. The permission bits are
 // asked, not access(): the bridge may run as root, who may write anyway.
@@ -82,6 +85,17 @@ void restoreIntegerList(pugi::xml_node section, const QString &base, QSize scree
                         std::array<int, 4> &target) {
     if (const auto values = integerListFromText(elementText(placementEntry(section, base, screen))))
         target = *values;
+}
+
+// A value the bridge cannot use keeps the safe default: a mistyped entry must not open the connection up.
+FileOnlySettings fileOnlySettingsOf(pugi::xml_node section) {
+    FileOnlySettings values;
+    if (const auto limit = inboxFileLimitFromText(elementText(childElement(section, inboxFileLimitName))))
+        values.inboxFileLimit = *limit;
+    if (const auto encryption =
+            sqlServerEncryptionFromText(elementText(childElement(section, sqlServerEncryptionName))))
+        values.sqlServerEncryption = *encryption;
+    return values;
 }
 
 void writeEntry(pugi::xml_node section, const QString &name, const QString &value) {
@@ -171,6 +185,7 @@ void SettingsFile::RestoreSettings(Settings &settings, WindowPlacement &placemen
     restoreIntegerList(section, normPosName, placement.screen, placement.normPos);
     restoreInteger(section, pixelsPerInchName, placement.pixelsPerInch);
 
+    settings.setFileOnly(fileOnlySettingsOf(section));
     for (Setting setting : fileOrder()) {
         const pugi::xml_node entry = childElement(section, settingElementName(setting));
         if (!entry)

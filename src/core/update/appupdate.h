@@ -2,13 +2,20 @@
 
 #include "core/update/filedigest.h"
 #include "core/update/filesize.h"
+#include "core/update/releasesignature.h"
 #include "core/update/updatemanifest.h"
 
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class OperatorPort;
+
+// Where the update writes what it refused and why: one activity-log line each.
+using UpdateLog = std::function<void(const QString &line)>;
 
 // The fixed settings of the update component.
 struct AppUpdateSettings {
@@ -19,6 +26,8 @@ struct AppUpdateSettings {
     QString updateFileUrl; // the manifest
     QString updatePageUrl; // web page offered when the manifest names none
     QString version;       // the running version, major.minor.release.build
+    // The key whose signature a new build must carry; without one no build is installed.
+    std::optional<ReleaseKey> releaseKey;
 };
 
 // A newer build, as the notification window shows it.
@@ -32,6 +41,9 @@ struct UpdateOffer {
     QString proxyPort;
     // Trusted besides the system's authorities; the download client needs the same.
     QList<QSslCertificate> caCertificates;
+    // What the download checks the build's signature against: the key, and the version it must exceed.
+    std::optional<ReleaseKey> releaseKey;
+    QString runningVersion;
 
     bool canDownload() const { return !manifest.downloadFileUrl.isEmpty(); }
 };
@@ -56,18 +68,33 @@ public:
     const AppUpdateSettings &settings() const { return settings_; }
     // Certificate authorities trusted besides the system's, for a private update server.
     void addCaCertificates(const QList<QSslCertificate> &certificates) { caCertificates_ += certificates; }
+    void setLog(UpdateLog log) { log_ = std::move(log); }
 
     // Fetches the manifest and, when it announces a newer build, the release notes, and shows the offer.
-    // Returns whether a newer build was offered. Silent suppresses the "no new version" messages. A failure
-    // other than HTTP (no temporary file, a file error) ends the check with RvxError.
+    // Returns whether a newer build was found. Silent suppresses the "no new version" messages. A manifest
+    // that cannot be fetched is a failure the operator is told about (unless silent) and the log names;
+    // addresses in it other than https are refused with a log line. A build that cannot install updates
+    // (packaged, or made without a release key) only says that a newer version exists and how to get it.
+    // A failure other than HTTP (no temporary file, a file error) ends the check with RvxError.
     bool checkForUpdate(bool silent);
 
-    // The operator's update command: a backup copy of the program file first, then a check that speaks.
+    // The operator's update command: a backup copy of the program file first (not for a packaged
+    // install, which the package manager updates), then a check that speaks. A newer build is offered for
+    // download only where it can be installed: not packaged, and the updater beside the program.
     void checkOnOperatorRequest(const QString &executablePath);
 
 private:
+    enum class Route { SelfUpdate, PackageManager, NoUpdater };
+
+    // A newer build: the notification window, or why this program cannot install it.
+    void present(const UpdateOffer &offer);
+    void refuseNonHttps(UpdateManifest &manifest) const;
+    void log(const QString &line) const;
+
     OperatorPort &operator_;
     UpdateNotifier &notifier_;
     AppUpdateSettings settings_;
     QList<QSslCertificate> caCertificates_;
+    UpdateLog log_;
+    Route route_ = Route::SelfUpdate;
 };

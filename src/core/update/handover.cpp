@@ -28,11 +28,16 @@ QString downloadTargetPath(const ProgramFolders &folders, const QString &downloa
     return joinPath(folders.tempDownloads(), name);
 }
 
-UpdaterLaunch updaterLaunch(const ProgramFolders &folders, const QString &downloadedFile) {
+QString updaterProgramName() {
 #ifdef Q_OS_WIN
-    const QString name = QStringLiteral("DravelUpdater.exe");
+    return QStringLiteral("DravelUpdater.exe");
 #else
-    const QString name = QStringLiteral("DravelUpdater");
+    return QStringLiteral("DravelUpdater");
 #endif
-    return {joinPath(folders.program(), name), {QLatin1Char('\'') + downloadedFile + QLatin1Char('\'')}};
+}
+
+UpdaterLaunch updaterLaunch(const ProgramFolders &folders, const QString &downloadedFile,
+                            const QStringList &bridgeArguments) {
+    return {joinPath(folders.program(), updaterProgramName()),
+            QStringList{QLatin1Char('\'') + downloadedFile + QLatin1Char('\'')} + bridgeArguments};
 }

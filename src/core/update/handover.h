@@ -10,10 +10,16 @@ class ProgramFolders;
 // backslash, or is empty), so that creating the file fails.
 QString downloadTargetPath(const ProgramFolders &folders, const QString &downloadFileUrl);
 
-// How the separate updater program is started with the downloaded file: the program beside the bridge,
-// and one parameter, the file's full path between apostrophes, which the updater strips itself.
+// How the separate updater program is started with the downloaded file: the program beside the bridge;
+// its first parameter is the file's full path between apostrophes, which the updater strips itself, and
+// the bridge's own arguments follow, so that the updater can start the new build the way the bridge ran
+// (working folder, window or headless).
 struct UpdaterLaunch {
     QString program;
     QStringList arguments;
 };
-UpdaterLaunch updaterLaunch(const ProgramFolders &folders, const QString &downloadedFile);
+UpdaterLaunch updaterLaunch(const ProgramFolders &folders, const QString &downloadedFile,
+                            const QStringList &bridgeArguments = {});
+
+// The updater's name beside the program.
+QString updaterProgramName();

@@ -9,5 +9,6 @@ AppUpdateSettings programUpdateSettings(const QString &runningVersion) {
     settings.updateFileUrl = QStringLiteral("https://update.vortadravel.nl/liveupdate/DravelRVX/Updates.txt");
     settings.updatePageUrl = QStringLiteral("https://www.vortadravel.nl/");
     settings.version = runningVersion;
+    settings.releaseKey = trustedReleaseKey();
     return settings;
 }

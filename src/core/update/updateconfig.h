@@ -2,6 +2,6 @@
 
 #include "core/update/appupdate.h"
 
-// This program's update settings. Both addresses use https, so that nobody on the network path can offer
-// the bridge a program of their own; a plain "http://" manifest still works for a site that needs it.
+// This program's update settings: both addresses use https, and a new build must be signed with the
+// release key compiled into this build.
 AppUpdateSettings programUpdateSettings(const QString &runningVersion);

@@ -8,6 +8,7 @@
 #include "core/update/filedigest.h"
 #include "core/update/handover.h"
 #include "core/update/httperror.h"
+#include "core/update/releasesignature.h"
 #include "core/update/remotefile.h"
 
 #include <QFile>
@@ -70,8 +71,11 @@ void UpdateDownload::run() {
         return;
     file.commit();
     if (!fileMatchesManifest(target, offer_.hashType, offer_.manifest)) {
-        context_.operatorPort.showError(QStringLiteral("De download is beschadigd."));
-        QFile::remove(target);
+        discardDamaged(target, QStringLiteral("de controlesom uit Updates.txt klopt niet"));
+        return;
+    }
+    if (const auto problem = signatureProblem(url, target)) {
+        discardDamaged(target, *problem);
         return;
     }
     context_.operatorPort.showInformation(QStringLiteral("Vorta Dravel® LiveUpdate gaat nu starten"));
@@ -148,6 +152,44 @@ void UpdateDownload::refreshTimes() {
     emit elapsedChanged(downloadprogress::clockText(seconds));
     if (const auto remaining = downloadprogress::remainingSeconds(received, maximum_, seconds))
         emit remainingChanged(downloadprogress::clockText(*remaining));
+}
+
+// Only a build signed with the release key is installed: the digests come from the same server as the file
+// and prove nothing against one that lies.
+std::optional<QString> UpdateDownload::signatureProblem(const QString &url, const QString &target) {
+    if (!offer_.releaseKey)
+        return QStringLiteral("deze uitgave heeft geen sleutel om updates te controleren");
+    HttpClient client(QStringLiteral("HttpCli1"));
+    client.setProxy(offer_.proxyAddress);
+    client.setProxyPort(offer_.proxyPort);
+    client.addCaCertificates(offer_.caCertificates);
+    client.setUrl(signatureFileOf(url));
+    try {
+        AtomicFile signature(signatureFileOf(target));
+        client.setReceiveStream(&signature.device());
+        client.get();
+        client.setReceiveStream(nullptr);
+        if (client.statusCode() < 200 || client.statusCode() > 299)
+            return QStringLiteral("de handtekening kon niet worden opgehaald: Mislukt: %1")
+                .arg(client.statusCode());
+        signature.commit();
+        verifyRelease(target, *offer_.releaseKey, offer_.runningVersion, offer_.manifest.version);
+    } catch (const HttpError &error) {
+        return QStringLiteral("de handtekening kon niet worden opgehaald: ") + error.failureLine();
+    } catch (const ReleaseRejected &rejected) {
+        return rejected.message();
+    } catch (const RvxError &error) {
+        return QStringLiteral("de handtekening kon niet worden opgeslagen: ") + error.message();
+    }
+    return std::nullopt;
+}
+
+void UpdateDownload::discardDamaged(const QString &target, const QString &reason) {
+    if (context_.log)
+        context_.log(QStringLiteral(" - ERR: Update: de download is beschadigd: ") + reason);
+    context_.operatorPort.showError(QStringLiteral("De download is beschadigd."));
+    QFile::remove(target);
+    QFile::remove(signatureFileOf(target));
 }
 
 QString UpdateDownload::proxyStatusText() const {

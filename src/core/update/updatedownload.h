@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class Clock;
 class OperatorPort;
@@ -17,18 +18,20 @@ class AtomicFile;
 // Ends the program and then starts the updater with the downloaded file.
 using HandOverRequest = std::function<void(const QString &downloadedFile)>;
 
-// What a download needs besides the offer: where the program lives, the operator, the time, and the way
-// out of the program once a verified build is ready.
+// What a download needs besides the offer: where the program lives, the operator, the time, the way
+// out of the program once a verified build is ready, and the log that says why a build was refused.
 struct UpdateDownloadContext {
     ProgramFolders folders;
     OperatorPort &operatorPort;
     const Clock &clock;
     HandOverRequest handOver;
+    UpdateLog log = {};
 };
 
 // One download of a new build into "TempDownloads": it learns the size, fetches the file while it reports
-// progress, rate and times, lets the operator cancel, checks the digest the offer asks for, and hands a
-// good file over. A file that is not handed over never stays behind. It shows nothing itself except the
+// progress, rate and times, lets the operator cancel, checks the digest the offer asks for and the release
+// signature published beside the file (its URL with ".minisig"), and hands a good file over with its
+// signature beside it. A file that is not handed over never stays behind. It shows nothing itself except the
 // operator's boxes; the download window shows what it reports.
 class UpdateDownload : public QObject {
     Q_OBJECT
@@ -65,6 +68,8 @@ private:
     void showReceived();
     void refreshTimes();
     QString proxyStatusText() const;
+    std::optional<QString> signatureProblem(const QString &url, const QString &target);
+    void discardDamaged(const QString &target, const QString &reason);
 
     UpdateOffer offer_;
     UpdateDownloadContext context_;

@@ -9,7 +9,7 @@
 // close request, so the program runs only its destruction steps; once they have run, main() starts the
 // updater, which then finds the settings and logs written and the program file free:
 //
-//     UpdaterHandOver handOver{folders};
+//     UpdaterHandOver handOver{folders, QCoreApplication::arguments().mid(1)};
 //     {
 //         MainWindow window(..., [&handOver](const QString &file) { handOver.request(file); });
 //         window.show();
@@ -18,7 +18,8 @@
 //     handOver.launchIfRequested();
 class UpdaterHandOver {
 public:
-    explicit UpdaterHandOver(ProgramFolders folders);
+    // The bridge's own arguments go to the updater, which starts the new build with them.
+    explicit UpdaterHandOver(ProgramFolders folders, QStringList bridgeArguments = {});
 
     // Remembers the updater's start with the file and leaves the application's event loop.
     void request(const QString &downloadedFile);
@@ -29,5 +30,6 @@ public:
 
 private:
     ProgramFolders folders_;
+    QStringList bridgeArguments_;
     std::optional<UpdaterLaunch> launch_;
 };

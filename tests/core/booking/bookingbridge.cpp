@@ -4,7 +4,7 @@ BookingBridge::BookingBridge(TestDatabase::Kind kind, ScriptedRandom chosen)
     : database(kind, folder.path(), settings)
     , random(chosen)
     , booking(settings, log, folders, clock, random)
-    , poller(settings, log, operatorPort, booking.rides, folders, clock) {
+    , poller(settings, log, operatorPort, booking.rides, booking.answer, folders, clock) {
     settings.setText(Setting::RVX_Vervoerder, QStringLiteral("VORTA01"));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/booking/orderbooking.h"
-#include "core/inbox/inboxpoller.h"
+#include "core/delivery/inboxpoller.h"
 #include "core/platform/randomsource.h"
 
 #include "corefixture.h"

@@ -1,3 +1,4 @@
+#include "answering.h"
 #include "core/booking/acknowledgement.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
@@ -5,6 +6,7 @@
 #include "fakeclock.h"
 #include "testfolder.h"
 
+#include <QDir>
 #include <QTest>
 
 using namespace booking;
@@ -44,7 +46,7 @@ private slots:
     void writesTheFileAndItsBackup_data();
     void writesTheFileAndItsBackup();
     void noBackupWhenSwitchedOff();
-    void sameNameReplacesTheEarlierFile();
+    void takenNameGoesToTheNextSecond();
     void missingOutboxFailsWithoutBackup();
     void missingBackupFolderFails();
     void identifierUnfitForAFileNameIsRefused_data();
@@ -103,7 +105,7 @@ void TestAcknowledgement::writesTheFileAndItsBackup() {
     QFETCH(QByteArray, content);
     clock_.set(at);
 
-    Acknowledgement(settings_, clock_, *program_).write(orderId, code);
+    answerAsTheBridgeDoes(settings_, clock_, *program_, orderId, code);
 
     QCOMPARE(folder_->list(u"outbox"_s), QStringList{name});
     QCOMPARE(folder_->read(u"outbox/"_s + name), content);
@@ -113,33 +115,36 @@ void TestAcknowledgement::writesTheFileAndItsBackup() {
 
 void TestAcknowledgement::noBackupWhenSwitchedOff() {
     settings_.setFlag(Setting::RVXBackup, false);
-    Acknowledgement(settings_, clock_, *program_).write(u"1"_s, u"1"_s);
+    answerAsTheBridgeDoes(settings_, clock_, *program_, u"1"_s, u"1"_s);
     QCOMPARE(folder_->list(u"outbox"_s), QStringList{u"Vorta_1_1_7127.xml"_s});
     QCOMPARE(folder_->list(u"program/RVX/BACKUPS/UIT"_s), QStringList());
 }
 
-// Same code and identifier in the same second of a later minute: same name, the later file stands.
-void TestAcknowledgement::sameNameReplacesTheEarlierFile() {
-    const Acknowledgement acknowledgement(settings_, clock_, *program_);
-    acknowledgement.write(u"5"_s, u"2"_s);
+// Same code and identifier in the same second of a later minute: the earlier answer stands, untouched, and
+// the later one takes the next second's name of the form.
+void TestAcknowledgement::takenNameGoesToTheNextSecond() {
+    answerAsTheBridgeDoes(settings_, clock_, *program_, u"5"_s, u"2"_s);
     clock_.set(QDateTime(QDate(2026, 12, 20), QTime(8, 40, 7)));
-    acknowledgement.write(u"5"_s, u"2"_s);
-    QCOMPARE(folder_->list(u"outbox"_s), QStringList{u"Vorta_2_5_7127.xml"_s});
-    QCOMPARE(folder_->read(u"outbox/Vorta_2_5_7127.xml"_s), expectedFile("5", "2", "2026-12-20T08:40:07"));
-    QCOMPARE(folder_->read(u"program/RVX/BACKUPS/UIT/Vorta_2_5_7127.xml"_s),
+    answerAsTheBridgeDoes(settings_, clock_, *program_, u"5"_s, u"2"_s);
+    QCOMPARE(folder_->list(u"outbox"_s), (QStringList{u"Vorta_2_5_7127.xml"_s, u"Vorta_2_5_8128.xml"_s}));
+    QCOMPARE(folder_->read(u"outbox/Vorta_2_5_7127.xml"_s), expectedFile("5", "2", "2026-12-09T14:05:07"));
+    QCOMPARE(folder_->read(u"outbox/Vorta_2_5_8128.xml"_s), expectedFile("5", "2", "2026-12-20T08:40:07"));
+    QCOMPARE(folder_->read(u"program/RVX/BACKUPS/UIT/Vorta_2_5_8128.xml"_s),
              expectedFile("5", "2", "2026-12-20T08:40:07"));
 }
 
 void TestAcknowledgement::missingOutboxFailsWithoutBackup() {
     settings_.setText(Setting::xRVXUitgaand, folder_->path(u"no such folder"_s));
-    QVERIFY_THROWS_EXCEPTION(RvxError, Acknowledgement(settings_, clock_, *program_).write(u"1"_s, u"1"_s));
-    QCOMPARE(folder_->list(u"program/RVX/BACKUPS/UIT"_s), QStringList());
+    QVERIFY_THROWS_EXCEPTION(RvxError, answerAsTheBridgeDoes(settings_, clock_, *program_, u"1"_s, u"1"_s));
+    QCOMPARE(QDir(folder_->path(u"program/RVX/BACKUPS/UIT"_s)).entryList(QDir::Files | QDir::Hidden),
+             QStringList());
 }
 
+// An answer goes out only with its backup copy: nothing of it reaches the outbox.
 void TestAcknowledgement::missingBackupFolderFails() {
     const ProgramFolders elsewhere(folder_->path(u"not created"_s));
-    QVERIFY_THROWS_EXCEPTION(RvxError, Acknowledgement(settings_, clock_, elsewhere).write(u"1"_s, u"1"_s));
-    QCOMPARE(folder_->list(u"outbox"_s), QStringList{u"Vorta_1_1_7127.xml"_s});
+    QVERIFY_THROWS_EXCEPTION(RvxError, answerAsTheBridgeDoes(settings_, clock_, elsewhere, u"1"_s, u"1"_s));
+    QCOMPARE(QDir(folder_->path(u"outbox"_s)).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestAcknowledgement::identifierUnfitForAFileNameIsRefused_data() {
@@ -159,7 +164,7 @@ void TestAcknowledgement::identifierUnfitForAFileNameIsRefused_data() {
 void TestAcknowledgement::identifierUnfitForAFileNameIsRefused() {
     QFETCH(QString, orderId);
     try {
-        Acknowledgement(settings_, clock_, *program_).write(orderId, u"1"_s);
+        answerAsTheBridgeDoes(settings_, clock_, *program_, orderId, u"1"_s);
         QFAIL("written");
     } catch (const RvxError &error) {
         QVERIFY2(error.message().startsWith(u"Bevestiging niet geschreven"), qPrintable(error.message()));
@@ -171,12 +176,12 @@ void TestAcknowledgement::identifierUnfitForAFileNameIsRefused() {
 
 void TestAcknowledgement::outboxEndingInASeparator() {
     settings_.setText(Setting::xRVXUitgaand, folder_->path(u"outbox"_s) + u'/');
-    Acknowledgement(settings_, clock_, *program_).write(u"1"_s, u"1"_s);
+    answerAsTheBridgeDoes(settings_, clock_, *program_, u"1"_s, u"1"_s);
     QCOMPARE(folder_->list(u"outbox"_s), QStringList{u"Vorta_1_1_7127.xml"_s});
 }
 
 void TestAcknowledgement::namesCoverEverySecondOfTheMonth() {
-    const QStringList names = Acknowledgement(settings_, clock_, *program_).names(u"12"_s, u"1"_s);
+    const QStringList names = Acknowledgement(clock_).names(u"12"_s, u"1"_s);
     QCOMPARE(names.first(), u"Vorta_1_12_7127.xml"_s);
     QStringList expected;
     for (int second = 0; second < 60; ++second)

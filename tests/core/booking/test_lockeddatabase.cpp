@@ -39,6 +39,7 @@ private slots:
     void cleanup() { bridge_.reset(); }
 
     void ordersWaitForTheLockAndAreBookedOnce();
+    void storedRideWaitsForItsJournalRow();
 
 private:
     // Runs scans from the event loop, one every 100 ms, each five seconds later on the bridge's clock,
@@ -117,6 +118,31 @@ void TestLockedDatabase::ordersWaitForTheLockAndAreBookedOnce() {
 
     // The 50 ms timer was never held up much longer than one lock wait of the database.
     QVERIFY2(longestGapMs_ < 500, qPrintable(QStringLiteral("window held for %1 ms").arg(longestGapMs_)));
+}
+
+// The ride is stored, but its journal row meets a locked table: the order waits with its ride, however
+// long that takes (a stored ride is never refused), and once the table is free the row is written and the
+// order answered "1", once.
+void TestLockedDatabase::storedRideWaitsForItsJournalRow() {
+    if (bridge_->database.kind() == TestDatabase::Kind::Sqlite)
+        QSKIP("SQLite locks the whole file: the ride could not be stored either");
+    bridge_->folder.write(QStringLiteral("in/order-1.xml"), order(1));
+    QVERIFY(bridge_->database.holdWriteLock(QStringLiteral("TRANSACTIES")));
+
+    scan(80); // more than six minutes on the bridge's clock
+    QCOMPARE(count("planning"), 1);
+    QCOMPARE(outbox(), QStringList());
+    QVERIFY2(bridge_->logTexts().filter(QStringLiteral("geweigerd")).isEmpty(),
+             qPrintable(bridge_->logTexts().join(u'\n')));
+
+    QVERIFY(bridge_->database.releaseWriteLock());
+    scan(20, [this] { return !outbox().isEmpty(); });
+    QCOMPARE(outbox().size(), 1);
+    QVERIFY2(outbox().constFirst().startsWith(QStringLiteral("Vorta_1_1_")),
+             qPrintable(outbox().constFirst()));
+    QCOMPARE(count("planning"), 1);
+    QCOMPARE(count("TRANSACTIES"), 1);
+    QCOMPARE(bridge_->folder.list(QStringLiteral("in")), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestLockedDatabase)

@@ -301,8 +301,9 @@ void TestRideBooking::lostDatabaseWaitsBeforeItRefuses() {
     bridge_->clock.advanceMs(5 * 60 * 1000);
     bridge_->poller.RVXControllerTimer();
     QCOMPARE(count("planning"), comesBack ? 1 : 0);
+    // Refused or not, RVX learns which order it was.
     QCOMPARE(bridge_->outbox(), QStringList{comesBack ? QStringLiteral("Vorta_1_99_411241.xml")
-                                                      : QStringLiteral("Vorta_2__411241.xml")});
+                                                      : QStringLiteral("Vorta_2_99_411241.xml")});
     log = bridge_->logTexts();
     QCOMPARE(log.size(), comesBack ? 2 : 3);
     if (!comesBack)
@@ -334,19 +335,18 @@ void TestRideBooking::storedRideIsFinishedNotBookedAgain() {
         QVERIFY(bridge_->database.exec(QStringLiteral("delete from TRANSACTIES")));
     const QString key = bridge_->database.scalar(QStringLiteral("select pla_temp from planning")).toString();
 
-    QString orderId;
-    QCOMPARE(bridge_->booking.rides.finishStored(recordOf(file), key, orderId),
-             OrderHandler::StoredRide::Found);
-    QCOMPARE(orderId, QStringLiteral("55"));
+    const StoredRide found = bridge_->booking.rides.finishStored(recordOf(file), key);
+    QCOMPARE(found.state, StoredRide::State::Found);
+    QCOMPARE(found.orderId, QStringLiteral("55"));
     QCOMPARE(count("planning"), 1);
     QCOMPARE(count("TRANSACTIES"), 1);
     QCOMPARE(bridge_->database.scalar(QStringLiteral("select tra_rit from TRANSACTIES")),
              bridge_->database.scalar(QStringLiteral("select pla_id from planning")));
 
-    orderId.clear();
-    QCOMPARE(bridge_->booking.rides.finishStored(recordOf(file), QStringLiteral("P-never-drawn"), orderId),
-             OrderHandler::StoredRide::NotStored);
-    QVERIFY(orderId.isEmpty());
+    const StoredRide notStored =
+        bridge_->booking.rides.finishStored(recordOf(file), QStringLiteral("P-never-drawn"));
+    QCOMPARE(notStored.state, StoredRide::State::NotStored);
+    QVERIFY(notStored.orderId.isEmpty());
 }
 
 void TestRideBooking::sharedKeyNeverTakesAnotherOrdersRide() {
@@ -359,9 +359,7 @@ void TestRideBooking::sharedKeyNeverTakesAnotherOrdersRide() {
     for (QString &line : ours)
         line.replace(QStringLiteral("5001"), QStringLiteral("5002"));
 
-    QString orderId;
-    QCOMPARE(bridge_->booking.rides.finishStored(ours, QStringLiteral("P1"), orderId),
-             OrderHandler::StoredRide::Found);
+    QCOMPARE(bridge_->booking.rides.finishStored(ours, QStringLiteral("P1")).state, StoredRide::State::Found);
     QCOMPARE(bridge_->database
                  .scalar(QStringLiteral("select p.pla_extern from TRANSACTIES t join planning p "
                                         "on p.pla_id = t.tra_rit"))
@@ -372,8 +370,8 @@ void TestRideBooking::sharedKeyNeverTakesAnotherOrdersRide() {
     // Resumed, an order whose ride was never stored does not take the other order's ride for its own.
     QVERIFY(bridge_->database.exec(QStringLiteral("delete from TRANSACTIES")));
     QVERIFY(bridge_->database.exec(QStringLiteral("delete from planning where pla_extern = 5002")));
-    QCOMPARE(bridge_->booking.rides.finishStored(ours, QStringLiteral("P1"), orderId),
-             OrderHandler::StoredRide::NotStored);
+    QCOMPARE(bridge_->booking.rides.finishStored(ours, QStringLiteral("P1")).state,
+             StoredRide::State::NotStored);
     QCOMPARE(count("TRANSACTIES"), 0);
     bridge_->receive(file);
     QVERIFY(bridge_->database.exec(QStringLiteral("update planning set pla_temp = 'P1'")));
@@ -381,8 +379,8 @@ void TestRideBooking::sharedKeyNeverTakesAnotherOrdersRide() {
 
     // When the order does not single one out, no ride gets the journal row.
     QVERIFY(bridge_->database.exec(QStringLiteral("update planning set pla_extern = 5002")));
-    QCOMPARE(bridge_->booking.rides.finishStored(ours, QStringLiteral("P1"), orderId),
-             OrderHandler::StoredRide::Ambiguous);
+    QCOMPARE(bridge_->booking.rides.finishStored(ours, QStringLiteral("P1")).state,
+             StoredRide::State::Ambiguous);
     QCOMPARE(count("TRANSACTIES"), 0);
     QVERIFY2(bridge_->logTexts().last().contains(QStringLiteral("tijdelijke sleutel P1")),
              qPrintable(bridge_->logTexts().last()));

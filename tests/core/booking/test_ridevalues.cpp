@@ -30,8 +30,7 @@ struct Booking : BookingBridge {
                            "<pickup_task>\r\n<preferred_instant>%3</preferred_instant>\r\n</pickup_task>\r\n"
                            "</order_exchange>")
                 .arg(p, s, pickUp);
-        QString orderId;
-        return booking.rides.VerwerkRit(record.split(QStringLiteral("\r\n")), orderId);
+        return booking.rides.VerwerkRit(record.split(QStringLiteral("\r\n"))).accepted;
     }
 };
 

@@ -30,8 +30,7 @@ struct Bridge : BookingBridge {
                            "<orderId>%1</orderId>\r\n<order_status><code>normal</code></order_status>\r\n"
                            "</transport_order>\r\n</order_exchange>")
                 .arg(QString::fromLatin1(orderId));
-        QString huidigeOrderId;
-        return booking.rides.VerwerkRit(record.split(QStringLiteral("\r\n")), huidigeOrderId);
+        return booking.rides.VerwerkRit(record.split(QStringLiteral("\r\n"))).accepted;
     }
     int scalar(const QString &sql) { return database.scalar(sql).toInt(); }
 };

@@ -142,6 +142,10 @@ void TestTagReader::scanElements_data() {
         << lines("<e><v>1</v></e><e><v>1</v></e>") << QStringList{u"1"_s};
     QTest::newRow("bare copy before its line once")
         << lines("<e><v>1</v></e><e><v>1</v></e>\n<x/>") << QStringList{u"1"_s};
+    QTest::newRow("line copy does not take a bare copy")
+        << lines("<e><v>1</v></e>\n<e><v>1</v></e><e><v>2</v></e>") << QStringList{u"1"_s, u"1"_s, u"2"_s};
+    QTest::newRow("copy after text on its line once")
+        << lines("<e><v>1</v></e>\nx <e><v>1</v></e>\n<e><v>2</v></e>") << QStringList{u"1"_s, u"2"_s};
     QTest::newRow("text after on the line")
         << lines("<e><v>1</v></e> tail\n<e><v>2</v></e>") << QStringList{u"1"_s, u"2"_s};
     QTest::newRow("no elements") << lines("<g></g>") << QStringList();

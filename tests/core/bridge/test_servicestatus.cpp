@@ -14,23 +14,6 @@ private slots:
     void tallyStartsAgainEachDay();
 };
 
-namespace {
-
-// Answers with the code it is given; books nothing.
-class ScriptedBooking final : public OrderHandler {
-public:
-    using OrderHandler::VerwerkRit;
-    bool VerwerkRit(const QStringList &, QString &, const KeyForRide &) override { return true; }
-    QStringList newTemporaryKeys(int) override { return {}; }
-    StoredRide finishStored(const QStringList &, const QString &, QString &) override {
-        return StoredRide::NotStored;
-    }
-    QByteArray acknowledgement(const QString &, const QString &code) override { return code.toUtf8(); }
-    QStringList acknowledgementNames(const QString &, const QString &) override { return {}; }
-};
-
-} // namespace
-
 void TestServiceStatus::line_data() {
     QTest::addColumn<bool>("processing");
     QTest::addColumn<QDateTime>("lastScan");
@@ -71,12 +54,11 @@ void TestServiceStatus::line() {
 
 void TestServiceStatus::tallyStartsAgainEachDay() {
     FakeClock clock(QDateTime(QDate(2026, 12, 13), QTime(23, 59, 58)));
-    ScriptedBooking booking;
-    OrderTally tally(booking, clock);
-    const QString orderId = u"7"_qs;
-    QCOMPARE(tally.acknowledgement(orderId, u"1"_qs), QByteArray("1"));
-    tally.acknowledgement(orderId, u"2"_qs);
-    tally.acknowledgement(orderId, u"1"_qs);
+    OrderTally tally(clock);
+    tally.count(u"1"_qs);
+    tally.count(u"2"_qs);
+    tally.count(u"1"_qs);
+    tally.count(QString()); // answered by an older version, which did not record the code
     QCOMPARE(tally.bookedToday(), 2);
     QCOMPARE(tally.refusedToday(), 1);
 
@@ -84,7 +66,7 @@ void TestServiceStatus::tallyStartsAgainEachDay() {
     clock.advanceMs(3000);
     QCOMPARE(tally.bookedToday(), 0);
     QCOMPARE(tally.refusedToday(), 0);
-    tally.acknowledgement(orderId, u"2"_qs);
+    tally.count(u"2"_qs);
     QCOMPARE(tally.bookedToday(), 0);
     QCOMPARE(tally.refusedToday(), 1);
 }

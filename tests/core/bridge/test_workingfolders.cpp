@@ -4,7 +4,12 @@
 #include "immutable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
 
 class TestWorkingFolders : public QObject {
     Q_OBJECT
@@ -14,7 +19,26 @@ private slots:
     void namesTheFolderThatCannotBeWritten();
     void reportsInTheLogAndInABoxWhenThereIsAScreen_data();
     void reportsInTheLogAndInABoxWhenThereIsAScreen();
+    void foldersAreTheOwnersAloneWhateverTheUmask();
+    void looseFoldersAreTightenedWithOneLine();
 };
+
+namespace {
+
+mode_t modeOf(const QString &path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// A desktop's usual umask lets everybody read what is made; the bridge's folders must not follow it.
+struct LooseUmask {
+    LooseUmask()
+        : previous(::umask(0022)) {}
+    ~LooseUmask() { ::umask(previous); }
+    mode_t previous;
+};
+
+} // namespace
 
 void TestWorkingFolders::namesTheFolderThatCannotBeWritten_data() {
     QTest::addColumn<QString>("folder");
@@ -94,6 +118,49 @@ void TestWorkingFolders::reportsInTheLogAndInABoxWhenThereIsAScreen() {
     QCOMPARE(f.operatorPort.shown.size(), 1); // one box for all of them
     QVERIFY(f.operatorPort.shown.first().startsWith(QStringLiteral("error: Map ")));
     QVERIFY(f.operatorPort.shown.first().contains(QStringLiteral("updates kunnen niet worden gedownload")));
+}
+
+// Logs, backups and the progress journal name passengers, addresses and phone numbers.
+void TestWorkingFolders::foldersAreTheOwnersAloneWhateverTheUmask() {
+    const LooseUmask umask;
+    CoreFixture f;
+    const QStringList working{
+        u"RVX"_s,           u"RVX/LOGS"_s, u"RVX/BACKUPS"_s,  u"RVX/BACKUPS/IN"_s, u"RVX/BACKUPS/UIT"_s,
+        u"RVX/VOORTGANG"_s, u"Backups"_s,  u"TempDownloads"_s};
+    for (const QString &folder : working)
+        QCOMPARE(modeOf(f.folders.program() + u'/' + folder), mode_t(0700));
+    QVERIFY(checkWorkingFolders(f.folders, f.log, nullptr));
+    QVERIFY(f.log.lines().isEmpty()); // nothing to tighten
+
+    f.log.append(u" - order: 4711"_s);
+    f.log.closeTimeDump();
+    const QStringList dumps = QDir(f.folders.rvx()).entryList({u"*.TXT"_s});
+    QCOMPARE(dumps.size(), 1);
+    QCOMPARE(modeOf(f.folders.rvx() + u'/' + dumps.first()), mode_t(0600));
+}
+
+void TestWorkingFolders::looseFoldersAreTightenedWithOneLine() {
+    CoreFixture f;
+    QVERIFY(QFile::setPermissions(f.folders.logs(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                        QFile::ReadGroup | QFile::ExeGroup |
+                                                        QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(::chmod(QFile::encodeName(f.folders.programBackups()).constData(), 0770) == 0);
+    // A link the operator put in place of a folder is left as it is, and so is what it points to.
+    const QString elsewhere = f.folder.mkdir(u"elsewhere"_s);
+    QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0755) == 0);
+    QVERIFY(QDir(f.folders.tempDownloads()).removeRecursively());
+    QVERIFY(QFile::link(elsewhere, f.folders.tempDownloads()));
+
+    checkWorkingFolders(f.folders, f.log, nullptr);
+    QCOMPARE(f.logTexts(),
+             QStringList{u" - Werkmappen waren toegankelijk voor andere gebruikers en zijn nu alleen "
+                         "voor de eigenaar: %1, %2"_s.arg(f.folders.logs(), f.folders.programBackups())});
+    QCOMPARE(modeOf(f.folders.logs()), mode_t(0700));
+    QCOMPARE(modeOf(f.folders.programBackups()), mode_t(0700));
+    QCOMPARE(modeOf(elsewhere), mode_t(0755));
+
+    checkWorkingFolders(f.folders, f.log, nullptr);
+    QCOMPARE(f.logTexts().size(), 1); // said once: nothing was loose the second time
 }
 
 QTEST_GUILESS_MAIN(TestWorkingFolders)

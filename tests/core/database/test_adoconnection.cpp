@@ -10,12 +10,14 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace {
@@ -131,12 +133,20 @@ void TestAdoConnection::connectionTextIsBuiltAtEveryConnect() {
 }
 
 void TestAdoConnection::newSqliteFileGetsTheSchemaAndWriteAheadLog() {
+    const mode_t umask = ::umask(0022); // a desktop's: everybody may read what is made
+    const auto restoreUmask = qScopeGuard([umask] { ::umask(umask); });
     Standalone s(QStringLiteral("sqlite:ritten.db"));
     auto &[folder, settings, folders, ado] = s;
     RVX_TRY(ado.execute(QStringLiteral("INSERT INTO TRANSACTIES (tra_code) VALUES (91)"), {},
                         AdoConnection::Access::Write));
     QVERIFY(folder.exists(QStringLiteral("ritten.db")));
     QVERIFY(folder.list(QString()).filter(QStringLiteral(".new-")).isEmpty());
+    // The rides name passengers: the file and its write-ahead log are their owner's alone.
+    for (const QString &file : {QStringLiteral("ritten.db"), QStringLiteral("ritten.db-wal")}) {
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(folder.path(file)).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    }
 
     QSqlQuery mode;
     RVX_TRY(mode = ado.execute(QStringLiteral("PRAGMA journal_mode"), {}, AdoConnection::Access::Read));

@@ -20,6 +20,8 @@ private slots:
     void connectionTextJoinsTheValuesUnchanged();
     void serverSettingChoosesTheBackend_data();
     void serverSettingChoosesTheBackend();
+    void sqlServerEncryptionPerDriver_data();
+    void sqlServerEncryptionPerDriver();
     void valuesCannotChangeTheConnectionString_data();
     void valuesCannotChangeTheConnectionString();
     void unsafeValuesAreRefused_data();
@@ -58,14 +60,16 @@ void TestBackendPlan::serverSettingChoosesTheBackend_data() {
     QTest::newRow("SQL Server through FreeTDS")
         << QStringLiteral("dispatch\\SQLEXPRESS") << freeTdsOnly << BackendKind::SqlServer
         << QStringLiteral(
-               "DRIVER=FreeTDS;SERVER=dispatch\\SQLEXPRESS;DATABASE=Vorta;UID=sa;PWD=geheim;TDS_Version=7.4;")
+               "DRIVER=FreeTDS;SERVER=dispatch\\SQLEXPRESS;DATABASE=Vorta;UID=sa;PWD=geheim;TDS_Version=7.4;"
+               "Encryption=require;")
         << timeout;
     QTest::newRow("SQL Server through driver 17")
         << QStringLiteral("10.0.0.5,1433")
         << (freeTdsOnly + QStringList{QStringLiteral("ODBC Driver 17 for SQL Server")})
         << BackendKind::SqlServer
         << QStringLiteral(
-               "DRIVER=ODBC Driver 17 for SQL Server;SERVER=10.0.0.5,1433;DATABASE=Vorta;UID=sa;PWD=geheim;")
+               "DRIVER=ODBC Driver 17 for SQL Server;SERVER=10.0.0.5,1433;DATABASE=Vorta;UID=sa;PWD=geheim;"
+               "Encrypt=yes;TrustServerCertificate=no;")
         << timeout;
     QTest::newRow("SQL Server through driver 18")
         << QStringLiteral("dispatch")
@@ -74,7 +78,7 @@ void TestBackendPlan::serverSettingChoosesTheBackend_data() {
         << BackendKind::SqlServer
         << QStringLiteral(
                "DRIVER=ODBC Driver 18 for SQL Server;SERVER=dispatch;DATABASE=Vorta;UID=sa;PWD=geheim;"
-               "Encrypt=Optional;")
+               "Encrypt=yes;TrustServerCertificate=no;")
         << timeout;
 }
 
@@ -84,12 +88,48 @@ void TestBackendPlan::serverSettingChoosesTheBackend() {
     QFETCH(BackendKind, kind);
     QFETCH(QString, databaseName);
     QFETCH(QString, options);
-    const BackendPlan plan = planBackend(login(server), QStringLiteral("/opt/rvx"), drivers);
+    const BackendPlan plan =
+        planBackend(login(server), QStringLiteral("/opt/rvx"), drivers, SqlServerEncryption::Checked);
     QCOMPARE(plan.kind, kind);
     QCOMPARE(plan.qtDriver,
              kind == BackendKind::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QODBC"));
     QCOMPARE(plan.databaseName, databaseName);
     QCOMPARE(plan.connectOptions, options);
+}
+
+void TestBackendPlan::sqlServerEncryptionPerDriver_data() {
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<SqlServerEncryption>("encryption");
+    QTest::addColumn<QString>("ending");
+    const auto row = [](const char *name, const char *driver, SqlServerEncryption encryption,
+                        const char *ending) {
+        QTest::newRow(name) << QString::fromLatin1(driver) << encryption << QString::fromLatin1(ending);
+    };
+    using enum SqlServerEncryption;
+    const char *const driver18 = "ODBC Driver 18 for SQL Server";
+    const char *const driver17 = "ODBC Driver 17 for SQL Server";
+    row("18, checked", driver18, Checked, "PWD=geheim;Encrypt=yes;TrustServerCertificate=no;");
+    row("18, unchecked", driver18, Unchecked, "PWD=geheim;Encrypt=yes;TrustServerCertificate=yes;");
+    row("18, off", driver18, Off, "PWD=geheim;Encrypt=no;");
+    row("17, checked", driver17, Checked, "PWD=geheim;Encrypt=yes;TrustServerCertificate=no;");
+    row("17, off", driver17, Off, "PWD=geheim;Encrypt=no;");
+    row("FreeTDS, checked", "FreeTDS", Checked, "TDS_Version=7.4;Encryption=require;");
+    row("FreeTDS, unchecked", "FreeTDS", Unchecked, "TDS_Version=7.4;Encryption=require;");
+    row("FreeTDS, off", "FreeTDS", Off, "TDS_Version=7.4;Encryption=off;");
+}
+
+// The password and the passengers' data cross the network: encrypted unless the settings file says not.
+void TestBackendPlan::sqlServerEncryptionPerDriver() {
+    QFETCH(QString, driver);
+    QFETCH(SqlServerEncryption, encryption);
+    QFETCH(QString, ending);
+    const BackendPlan plan = planBackend(login(QStringLiteral("dispatch")), QString(), {driver}, encryption);
+    QVERIFY2(plan.databaseName.endsWith(ending), qPrintable(plan.databaseName));
+    QCOMPARE(plan.databaseName.count(QLatin1StringView("Encrypt")), 1);
+    // Other backends choose their own protection in their connection string.
+    for (const QString &server : {QStringLiteral("odbc:Driver=x;Server=db"), QStringLiteral("sqlite:r.db")})
+        QVERIFY(
+            !planBackend(login(server), QString(), {driver}, encryption).databaseName.contains(u"Encrypt"));
 }
 
 void TestBackendPlan::valuesCannotChangeTheConnectionString_data() {
@@ -111,7 +151,8 @@ void TestBackendPlan::valuesCannotChangeTheConnectionString() {
     QFETCH(QString, password);
     QFETCH(QStringList, drivers);
     QFETCH(QString, passwordPart);
-    const BackendPlan plan = planBackend(login(QStringLiteral("dispatch"), password), QString(), drivers);
+    const BackendPlan plan = planBackend(login(QStringLiteral("dispatch"), password), QString(), drivers,
+                                         SqlServerEncryption::Checked);
     QVERIFY2(plan.databaseName.contains(passwordPart), qPrintable(plan.databaseName));
     QVERIFY(plan.databaseName.endsWith(QLatin1Char(';')));
 }
@@ -131,8 +172,8 @@ void TestBackendPlan::unsafeValuesAreRefused() {
     QFETCH(QString, server);
     QFETCH(QString, password);
     try {
-        const BackendPlan plan =
-            planBackend(login(server, password), QStringLiteral("/opt/rvx"), freeTdsOnly);
+        const BackendPlan plan = planBackend(login(server, password), QStringLiteral("/opt/rvx"), freeTdsOnly,
+                                             SqlServerEncryption::Checked);
         QFAIL(qPrintable(QStringLiteral("accepted: ") + plan.databaseName));
     } catch (const RvxError &error) {
         QVERIFY(!error.message().isEmpty());

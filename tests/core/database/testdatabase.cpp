@@ -134,14 +134,14 @@ QSqlDatabase &TestDatabase::inspector() {
     return inspector_;
 }
 
-bool TestDatabase::holdWriteLock() {
+bool TestDatabase::holdWriteLock(const QString &table) {
     if (kind_ == Kind::Sqlite)
         return exec(QStringLiteral("BEGIN IMMEDIATE"));
     if (!inspector().transaction()) {
         qWarning("%s", qPrintable(describe(QStringLiteral("transaction"), inspector().lastError())));
         return false;
     }
-    return exec(QStringLiteral("LOCK TABLE planning IN EXCLUSIVE MODE"));
+    return exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table));
 }
 
 bool TestDatabase::releaseWriteLock() {

@@ -42,9 +42,10 @@ public:
     QVariantMap row(const QString &sql);
 
     // The fixture's connection opens a write transaction and holds it, as another program may: on SQLite
-    // the file's write lock, on PostgreSQL an EXCLUSIVE lock on planning (reads pass, as on SQLite). Every
-    // write of the layer waits for it until releaseWriteLock(). False, with a warning, when it fails.
-    bool holdWriteLock();
+    // the file's write lock, on PostgreSQL an EXCLUSIVE lock on `table` (reads pass, as on SQLite). Every
+    // write of the layer (to that table) waits for it until releaseWriteLock(). False, with a warning,
+    // when it fails.
+    bool holdWriteLock(const QString &table = QStringLiteral("planning"));
     bool releaseWriteLock();
 
 private:

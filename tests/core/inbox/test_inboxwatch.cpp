@@ -1,7 +1,7 @@
 // New files are picked up when their writer finishes them, without waiting for the tick. The tick is
 // an hour away in these tests, so whatever is booked was started by the watch.
 #include "core/bridge/bridgecore.h"
-#include "core/inbox/inboxpoller.h"
+#include "core/delivery/inboxpoller.h"
 #include "core/inbox/inboxwatch.h"
 #include "core/platform/clock.h"
 #include "core/settings/settings.h"
@@ -107,12 +107,11 @@ private:
 void TestInboxWatch::init() {
     f_ = std::make_unique<CoreFixture>();
     orders_ = std::make_unique<RecordingOrders>();
-    orders_->book = [](const QStringList &record, QString &orderId) {
-        orderId = orderIdOf(record);
-        return true;
+    orders_->book = [](const QStringList &record) -> Booked {
+        return {true, orderIdOf(record)};
     };
-    poller_ = std::make_unique<InboxPoller>(f_->settings, f_->log, f_->operatorPort, *orders_, f_->folders,
-                                            f_->clock);
+    poller_ = std::make_unique<InboxPoller>(f_->settings, f_->log, f_->operatorPort, *orders_, *orders_,
+                                            f_->folders, f_->clock);
     poller_->RVXController().setInterval(anHourMs);
     poller_->RVXController().start();
     startWatch();
@@ -219,8 +218,8 @@ void TestInboxWatch::fileOfAnotherUserIsTakenAfterTheStabilityPeriod() {
         QSKIP("acting as another user needs root");
     SystemClock clock;
     watch_.reset();
-    poller_ =
-        std::make_unique<InboxPoller>(f_->settings, f_->log, f_->operatorPort, *orders_, f_->folders, clock);
+    poller_ = std::make_unique<InboxPoller>(f_->settings, f_->log, f_->operatorPort, *orders_, *orders_,
+                                            f_->folders, clock);
     poller_->RVXController().setInterval(anHourMs);
     poller_->RVXController().start();
     startWatch();
@@ -302,7 +301,7 @@ void TestInboxWatch::withoutInotifyTheTickGoesOn() {
 
 // Window and headless mode share these parts; the tick is not started here, so the watch must be.
 void TestInboxWatch::theRunningBridgeWatchesItsInbox() {
-    BridgeCore core(f_->folder.path(u"program"_qs), f_->clock, f_->operatorPort, *orders_);
+    BridgeCore core(f_->folder.path(u"program"_qs), f_->clock, f_->operatorPort, *orders_, *orders_);
     core.settings.setFlag(Setting::RVX_Controle, true);
     core.settings.setText(Setting::xRVXInkomend, inbox());
     core.settings.setText(Setting::xRVXUitgaand, f_->folder.path(u"out"_qs));

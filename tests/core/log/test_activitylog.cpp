@@ -5,7 +5,11 @@
 
 #include "corefixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 class TestActivityLog : public QObject {
     Q_OBJECT
@@ -15,6 +19,8 @@ private slots:
     void cleanup();
 
     void appendsWithTimeStamp();
+    void controlCharactersBecomeVisible_data();
+    void controlCharactersBecomeVisible();
     void rotatesPast999Lines_data();
     void rotatesPast999Lines();
     void rotationCountsDisplayLinesWhenTheViewSaysSo();
@@ -46,6 +52,42 @@ void TestActivityLog::appendsWithTimeStamp() {
     f_->log.append(QStringLiteral(" - ERR: x"));
     QCOMPARE(f_->log.lines(), (QStringList{QStringLiteral("09-12 14:05:31 - order: 12345"),
                                            QStringLiteral("03-01 08:00:07 - ERR: x")}));
+}
+
+void TestActivityLog::controlCharactersBecomeVisible_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain text stays")
+        << u" - order: 4711 \\srv\\in é €"_s << u" - order: 4711 \\srv\\in é €"_s;
+    QTest::newRow("forged line") << u" - order: 1\r\n13-12 00:00:00 - order: FORGED"_s
+                                 << u" - order: 1\\r\\n13-12 00:00:00 - order: FORGED"_s;
+    QTest::newRow("terminal escape") << u" - order: \x1b[2J\x1b]0;x\x07"_s
+                                     << u" - order: \\x1b[2J\\x1b]0;x\\x07"_s;
+    QTest::newRow("tab, NUL and DEL")
+        << QString(u" - a\tb"_s + QChar(0) + u"c\x7f"_s) << u" - a\\tb\\x00c\\x7f"_s;
+    QTest::newRow("C1 next line") << u" - a\u0085b\u009bc"_s << u" - a\\x85b\\x9bc"_s;
+    QTest::newRow("Unicode separators and overrides")
+        << u" - a\u2028b\u2029c\u202ed\u2066e"_s << u" - a\\u2028b\\u2029c\\u202ed\\u2066e"_s;
+}
+
+// Orders, file names and error texts come from outside: whatever they hold, one append is one line.
+void TestActivityLog::controlCharactersBecomeVisible() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QStringList echoed;
+    connect(&f_->log, &ActivityLog::lineAppended, this, [&](const QString &line) { echoed.append(line); });
+    f_->log.append(text);
+    f_->log.ApplicationEvents1Exception(text);
+    const QString stamp = u"09-12 14:05:31"_s;
+    QCOMPARE(f_->log.lines(), (QStringList{stamp + shown, stamp + u" - ERR: "_s + shown}));
+    QCOMPARE(echoed, f_->log.lines());
+
+    f_->log.closeTimeDump();
+    const QStringList dumps = QDir(f_->folders.rvx()).entryList({u"*.TXT"_s});
+    QCOMPARE(dumps.size(), 1);
+    QFile dump(QDir(f_->folders.rvx()).filePath(dumps.constFirst()));
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    QCOMPARE(dump.readAll().count("\r\n"), 2);
 }
 
 void TestActivityLog::rotatesPast999Lines_data() {

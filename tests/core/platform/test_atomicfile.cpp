@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -94,12 +97,25 @@ void TestAtomicFile::streamedBytesCountOnlyAfterCommit() {
     QCOMPARE(folder.read(QStringLiteral("setup.exe")), QByteArray("part one, part two"));
 }
 
+// Whatever the umask: a desktop's lets everybody read what is made.
 void TestAtomicFile::privateFileIsTheOwnersOnly() {
+    const mode_t umask = ::umask(0022);
+    const auto restoreUmask = qScopeGuard([umask] { ::umask(umask); });
     TestFolder folder;
     writePrivateFileAtomically(folder.path(QStringLiteral("DravelRVX.xml")), "<Configuration/>");
-    QCOMPARE(QFileInfo(folder.path(QStringLiteral("DravelRVX.xml"))).permissions() &
-                 ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    FileBatch batch;
+    batch.add(folder.path(QStringLiteral("answer.xml")), "<a/>");
+    batch.add(folder.path(QStringLiteral("backup.xml")), "<a/>", FileBatch::privateMode);
+    batch.commit();
+    const auto mode = [&](const char *name) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(folder.path(QString::fromLatin1(name))).constData(), &info) == 0
+                   ? info.st_mode & 0777
+                   : 0;
+    };
+    QCOMPARE(mode("DravelRVX.xml"), mode_t(0600));
+    QCOMPARE(mode("backup.xml"), mode_t(0600));
+    QCOMPARE(mode("answer.xml"), mode_t(0644)); // RVX reads the answers as another user
 }
 
 void TestAtomicFile::batchWritesEveryFileOnlyWhenCommitted() {

@@ -1,13 +1,13 @@
-#include "core/booking/acknowledgement.h"
-#include "core/inbox/inboxpoller.h"
-#include "core/inbox/orderhandler.h"
-#include "core/inbox/progressrecord.h"
+#include "core/delivery/bookingport.h"
+#include "core/delivery/inboxpoller.h"
+#include "core/delivery/progressjournal.h"
 #include "core/log/activitylog.h"
 #include "core/platform/atomicfile.h"
 #include "core/platform/rvxerror.h"
 #include "core/settings/settingsfile.h"
 #include "core/update/updatedownload.h"
 
+#include "answering.h"
 #include "corefixture.h"
 #include "downloadfixture.h"
 #include "testhttpserver.h"
@@ -83,19 +83,16 @@ private:
 };
 
 // Books nothing; remembers which records reached it.
-class CountingOrders final : public OrderHandler {
+class CountingOrders final : public BookingPort, public AnswerForm {
 public:
-    using OrderHandler::VerwerkRit;
-    bool VerwerkRit(const QStringList &, QString &, const KeyForRide &) override {
+    Booked VerwerkRit(const QStringList &, const KeyForRide &) override {
         ++booked;
-        return true;
+        return {true, {}};
     }
     QStringList newTemporaryKeys(int) override { return {}; }
-    StoredRide finishStored(const QStringList &, const QString &, QString &) override {
-        return StoredRide::NotStored;
-    }
-    QByteArray acknowledgement(const QString &, const QString &) override { return {}; }
-    QStringList acknowledgementNames(const QString &, const QString &) override { return {}; }
+    StoredRide finishStored(const QStringList &, const QString &) override { return {}; }
+    QByteArray bytes(const QString &, const QString &) const override { return {}; }
+    QStringList names(const QString &, const QString &) const override { return {}; }
     int booked = 0;
 };
 
@@ -197,8 +194,8 @@ QString TestFullDisk::runWriter(Writer writer, CoreFixture &core, const QString 
     case Writer::Acknowledgement:
     case Writer::AcknowledgementBackup:
         try {
-            booking::Acknowledgement(core.settings, core.clock, core.folders)
-                .write(QStringLiteral("7"), QStringLiteral("1"));
+            answerAsTheBridgeDoes(core.settings, core.clock, core.folders, QStringLiteral("7"),
+                                  QStringLiteral("1"));
         } catch (const RvxError &error) {
             return error.message();
         }
@@ -216,7 +213,8 @@ QString TestFullDisk::runWriter(Writer writer, CoreFixture &core, const QString 
     case Writer::IncomingBackup: {
         core.folder.write(QStringLiteral("in/order.xml"), order);
         CountingOrders orders;
-        InboxPoller poller(core.settings, core.log, core.operatorPort, orders, core.folders, core.clock);
+        InboxPoller poller(core.settings, core.log, core.operatorPort, orders, orders, core.folders,
+                           core.clock);
         poller.RVXControllerTimer();
         // The order is neither booked nor let go: it waits in the inbox for a backup that can be made.
         if (orders.booked != 0 || core.folder.read(QStringLiteral("in/order.xml")) != order)

@@ -126,6 +126,8 @@ private slots:
     void flagWords_data();
     void flagWords();
     void missingEntryKeepsItsDefault();
+    void entriesWithoutAField_data();
+    void entriesWithoutAField();
     void unusableFormVersionRestoresNothing_data();
     void unusableFormVersionRestoresNothing();
     void placementPrefersTheCurrentScreen();
@@ -376,6 +378,45 @@ void TestSettingsFile::flagWords() {
     const Restored restored = restoreFrom(path);
     QCOMPARE(restored.settings->flag(Setting::RVXBackup), on);
     QCOMPARE(restored.settings->flag(Setting::Kentekens), on);
+}
+
+void TestSettingsFile::entriesWithoutAField_data() {
+    QTest::addColumn<QList<QByteArray>>("entries");
+    QTest::addColumn<qint64>("inboxFileLimit");
+    QTest::addColumn<SqlServerEncryption>("encryption");
+    const qint64 standardLimit = qint64(64) << 20;
+    using enum SqlServerEncryption;
+    QTest::newRow("older file without them") << QList<QByteArray>() << standardLimit << Checked;
+    QTest::newRow("raised limit, certificate unchecked")
+        << QList<QByteArray>{entry("RVXMaxBestandMB_Text", "200"),
+                             entry("SQLServerVersleuteling_Text", "zondercontrole")}
+        << (qint64(200) << 20) << Unchecked;
+    QTest::newRow("encryption off") << QList<QByteArray>{entry("SQLServerVersleuteling_Text", "Uit")}
+                                    << standardLimit << Off;
+    // A mistyped value must not open the connection up or lift the limit.
+    QTest::newRow("unusable values") << QList<QByteArray>{entry("RVXMaxBestandMB_Text", "0"),
+                                                          entry("SQLServerVersleuteling_Text", "nee")}
+                                     << standardLimit << Checked;
+    QTest::newRow("limit past what one read can hold")
+        << QList<QByteArray>{entry("RVXMaxBestandMB_Text", "4096")} << standardLimit << Checked;
+}
+
+// Entries that only an administrator sets: read with the others, and kept in the file as they were.
+void TestSettingsFile::entriesWithoutAField() {
+    QFETCH(QList<QByteArray>, entries);
+    QFETCH(qint64, inboxFileLimit);
+    QFETCH(SqlServerEncryption, encryption);
+    const TestFolder folder;
+    const QString path = folder.write(QStringLiteral("DravelRVX.xml"), fileWithEntries(entries));
+    const Restored restored = restoreFrom(path);
+    QCOMPARE(restored.settings->fileOnly().inboxFileLimit, inboxFileLimit);
+    QCOMPARE(restored.settings->fileOnly().sqlServerEncryption, encryption);
+    runOnce(path);
+    const QByteArray written = folder.read(QStringLiteral("DravelRVX.xml"));
+    for (const QByteArray &kept : entries)
+        QVERIFY2(written.contains(kept), kept.constData());
+    if (entries.isEmpty()) // the defaults stay out of the file: a later version may choose better ones
+        QVERIFY(!written.contains("RVXMaxBestandMB") && !written.contains("SQLServerVersleuteling"));
 }
 
 void TestSettingsFile::missingEntryKeepsItsDefault() {

@@ -25,6 +25,15 @@ const QString noNewVersion = QStringLiteral("info: Er is geen nieuwe versie besc
 const QString askWebsite =
     QStringLiteral("question: Er is geen nieuwe versie beschikbaar.\nWenst u de website te openen?");
 const QString componentPage = QStringLiteral("https://www.example.org/product");
+const QString checkFailed =
+    QStringLiteral("error: De controle op een nieuwe versie is mislukt (%1). Probeer het "
+                   "later opnieuw; blijft dit zo, controleer dan de verbinding met de "
+                   "updateserver.");
+
+// Any release key: the check only needs to know that the build has one.
+std::optional<ReleaseKey> someReleaseKey() {
+    return ReleaseKey::fromBase64("RWQmqotGYFfmhYNsqSfIaDWMi3Ps+2oLkjO4OJLSYTp2EVDPkdeHEF5V");
+}
 
 } // namespace
 
@@ -38,6 +47,9 @@ private slots:
     void releaseNotes_data();
     void releaseNotes();
     void manifestOverHttps();
+    void addressesOtherThanHttpsAreRefused();
+    void nothingInstallable_data();
+    void nothingInstallable();
     void noTemporaryFileEndsTheCheck();
     void backupBeforeEveryCheck();
     void configuredAddressesUseHttps();
@@ -47,6 +59,8 @@ private:
 
     TestFolder folder_;
     QString temporaryFolder_;
+    std::optional<TestCertificates> certificates_;
+    QPair<QSslCertificate, QSslKey> serverCertificate_;
 };
 
 void TestAppUpdate::initTestCase() {
@@ -54,6 +68,9 @@ void TestAppUpdate::initTestCase() {
     temporaryFolder_ = folder_.mkdir(QStringLiteral("tmp"));
     qputenv("TMPDIR", QFile::encodeName(temporaryFolder_));
     QCOMPARE(QDir::tempPath(), temporaryFolder_);
+    certificates_.emplace(folder_.mkdir(QStringLiteral("pki")));
+    serverCertificate_ =
+        certificates_->serverCertificate(QStringLiteral("update"), QStringLiteral("IP:127.0.0.1"));
 }
 
 QStringList TestAppUpdate::temporaryFiles() const {
@@ -89,12 +106,17 @@ void TestAppUpdate::check_data() {
                                            << false << false << true << none << none;
     QTest::newRow("silent") << "9.0.0.4" << true << manifest("[test_appupdate]\nVersion=9.0.0.4\n") << true
                             << false << false << none << none;
-    QTest::newRow("manifest missing, web site opened")
+    // A manifest that cannot be fetched is a failure, never "no new version".
+    QTest::newRow("manifest missing")
         << "9.0.0.4" << true << TestReply::withBody("gone", 404, "Not Found") << false << true << false
-        << QStringList{askWebsite} << QStringList{componentPage};
-    QTest::newRow("manifest missing, web site declined")
-        << "9.0.0.4" << true << TestReply::withBody("gone", 404, "Not Found") << false << false << false
-        << QStringList{askWebsite} << none;
+        << QStringList{checkFailed.arg(u"Mislukt: 404 Not Found")} << none;
+    QTest::newRow("page of an authentication answer is no manifest")
+        << "9.0.0.4" << true
+        << TestReply::withBody("[test_appupdate]\nVersion=9.0.0.5\n", 401, "Unauthorized") << false << true
+        << false << QStringList{checkFailed.arg(u"Mislukt: 401")} << none;
+    QTest::newRow("local file as web page")
+        << "9.0.0.4" << true << manifest("[test_appupdate]\nUpdatePageURL=file:///etc/shadow\n") << false
+        << true << false << QStringList{noNewVersion} << none;
     QTest::newRow("no section for this program")
         << "9.0.0.4" << true << manifest("[DravelRVX]\nVersion=9.0.0.5\n") << false << true << false
         << QStringList{askWebsite} << QStringList{componentPage};
@@ -126,6 +148,7 @@ void TestAppUpdate::check() {
     AppUpdateSettings settings;
     settings.version = running;
     settings.updatePageUrl = componentPage;
+    settings.releaseKey = someReleaseKey();
     if (manifestConfigured)
         settings.updateFileUrl = server.url(QStringLiteral("/liveupdate/DravelRVX/Updates.txt"));
     AppUpdate update(person, notifier, settings);
@@ -159,6 +182,7 @@ void TestAppUpdate::releaseNotes() {
     QFETCH(TestReply, readme);
     QFETCH(QString, notes);
     TestHttpServer server;
+    server.useTls(serverCertificate_.first, serverCertificate_.second);
     QVERIFY(server.start());
     server.serve("/Updates.txt",
                  TestReply::withBody("[test_appupdate]\nVersion=9.0.0.5\nReadmeFileURL=" +
@@ -173,7 +197,9 @@ void TestAppUpdate::releaseNotes() {
     settings.hashType = HashType::SHA1;
     settings.fileSizeUnit = FileSizeUnit::MegaBytes;
     settings.proxyPort = QStringLiteral("3128");
+    settings.releaseKey = someReleaseKey();
     AppUpdate update(person, notifier, settings);
+    update.addCaCertificates({certificates_->authority()});
 
     QVERIFY(update.checkForUpdate(false)); // a newer build is offered even without its notes
     const UpdateOffer offer = notifier.offers.value(0);
@@ -188,11 +214,8 @@ void TestAppUpdate::releaseNotes() {
 }
 
 void TestAppUpdate::manifestOverHttps() {
-    TestCertificates certificates(folder_.mkdir(QStringLiteral("pki")));
-    const auto [certificate, key] =
-        certificates.serverCertificate(QStringLiteral("update"), QStringLiteral("IP:127.0.0.1"));
     TestHttpServer server;
-    server.useTls(certificate, key);
+    server.useTls(serverCertificate_.first, serverCertificate_.second);
     QVERIFY(server.start());
     server.serve("/Updates.txt", TestReply::withBody("[test_appupdate]\nVersion=9.0.0.5\n"));
     FakeOperator person;
@@ -200,17 +223,106 @@ void TestAppUpdate::manifestOverHttps() {
     AppUpdateSettings settings;
     settings.version = QStringLiteral("9.0.0.4");
     settings.updateFileUrl = server.url(QStringLiteral("/Updates.txt"));
+    settings.releaseKey = someReleaseKey();
 
-    // A server the bridge cannot verify offers nothing.
+    // A server the bridge cannot verify is a failure, and says so: whoever sits in between cannot pass it
+    // off as "no new version".
     AppUpdate untrusting(person, notifier, settings);
+    QStringList logged;
+    untrusting.setLog([&logged](const QString &line) { logged.append(line); });
     QVERIFY(!untrusting.checkForUpdate(false));
-    QCOMPARE(person.shown, QStringList{noNewVersion});
+    QCOMPARE(person.shown.size(), 1);
+    QVERIFY2(person.shown[0].startsWith(checkFailed.section(u'(', 0, 0)), qPrintable(person.shown[0]));
+    QVERIFY(!person.shown[0].contains(u"geen nieuwe versie"));
+    QCOMPARE(logged.size(), 1);
+    QVERIFY2(logged[0].startsWith(u" - ERR: Update: de controle op een nieuwe versie is mislukt: Mislukt: "),
+             qPrintable(logged[0]));
 
     AppUpdate trusting(person, notifier, settings);
-    trusting.addCaCertificates({certificates.authority()});
+    trusting.addCaCertificates({certificates_->authority()});
     QVERIFY(trusting.checkForUpdate(false));
-    QCOMPARE(notifier.offers.value(0).caCertificates, QList<QSslCertificate>{certificates.authority()});
+    QCOMPARE(notifier.offers.value(0).caCertificates, QList<QSslCertificate>{certificates_->authority()});
     QCOMPARE(temporaryFiles(), QStringList());
+}
+
+void TestAppUpdate::addressesOtherThanHttpsAreRefused() {
+    TestHttpServer server;
+    server.useTls(serverCertificate_.first, serverCertificate_.second);
+    QVERIFY(server.start());
+    server.serve("/Updates.txt", TestReply::withBody("[test_appupdate]\nVersion=9.0.0.5\n"
+                                                     "DownloadFileURL=http://127.0.0.1:1/DravelRVX\n"
+                                                     "ReadmeFileURL=ftp://127.0.0.1/readme.txt\n"
+                                                     "UpdatePageURL=file:///etc/shadow\n"));
+    FakeOperator person;
+    RecordingNotifier notifier;
+    AppUpdateSettings settings;
+    settings.version = QStringLiteral("9.0.0.4");
+    settings.updateFileUrl = server.url(QStringLiteral("/Updates.txt"));
+    settings.updatePageUrl = componentPage;
+    settings.releaseKey = someReleaseKey();
+    AppUpdate update(person, notifier, settings);
+    update.addCaCertificates({certificates_->authority()});
+    QStringList logged;
+    update.setLog([&logged](const QString &line) { logged.append(line); });
+
+    QVERIFY(update.checkForUpdate(false));
+    const UpdateOffer offer = notifier.offers.value(0);
+    QVERIFY(!offer.canDownload());
+    QCOMPARE(offer.manifest.readmeFileUrl, QString());
+    // Not the component's page either: the server named a page, and it is not opened.
+    QCOMPARE(offer.manifest.updatePageUrl, QString());
+    QCOMPARE(logged.size(), 3);
+    for (const char16_t *key : {u"DownloadFileURL", u"ReadmeFileURL", u"UpdatePageURL"})
+        QVERIFY(
+            logged.join(u'\n').contains(QString::fromUtf16(key) + QStringLiteral(" gebruikt geen https")));
+    QCOMPARE(server.requests().size(), 1);
+}
+
+void TestAppUpdate::nothingInstallable_data() {
+    QTest::addColumn<bool>("keyed");
+    QTest::addColumn<bool>("withUpdater");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("build without release key")
+        << false << true
+        << "info: Versie 9.0.0.5 is beschikbaar, maar deze uitgave van het programma kan geen updates "
+           "installeren";
+    QTest::newRow("no updater beside the program")
+        << true << false
+        << "info: Versie 9.0.0.5 is beschikbaar, maar het updateprogramma DravelUpdater staat niet naast "
+           "dit programma";
+}
+
+// A build that could not be installed is not downloaded: the operator learns that it exists, and why it
+// does not come by itself.
+void TestAppUpdate::nothingInstallable() {
+    QFETCH(bool, keyed);
+    QFETCH(bool, withUpdater);
+    QFETCH(QString, told);
+    TestFolder program;
+    const QString executable = program.write(QStringLiteral("DravelRVX"), "program");
+    if (withUpdater) {
+        const QString updater = program.write(QStringLiteral("DravelUpdater"), "updater");
+        QVERIFY(QFile::setPermissions(updater, QFile::permissions(updater) | QFileDevice::ExeOwner));
+    }
+    TestHttpServer server;
+    QVERIFY(server.start());
+    server.serve(
+        "/Updates.txt",
+        TestReply::withBody("[test_appupdate]\nVersion=9.0.0.5\nDownloadFileURL=https://x/DravelRVX\n"));
+    FakeOperator person;
+    RecordingNotifier notifier;
+    AppUpdateSettings settings;
+    settings.version = QStringLiteral("9.0.0.4");
+    settings.updateFileUrl = server.url(QStringLiteral("/Updates.txt"));
+    if (keyed)
+        settings.releaseKey = someReleaseKey();
+    AppUpdate update(person, notifier, settings);
+
+    update.checkOnOperatorRequest(executable);
+
+    QVERIFY(notifier.offers.isEmpty());
+    QCOMPARE(person.shown.size(), 1);
+    QVERIFY2(person.shown[0].startsWith(told), qPrintable(person.shown[0]));
 }
 
 void TestAppUpdate::noTemporaryFileEndsTheCheck() {

@@ -15,6 +15,8 @@ class TestUpdateDownload : public QObject {
 private slots:
     void verification_data();
     void verification();
+    void signatureDecides_data();
+    void signatureDecides();
     void nothingTransferred_data();
     void nothingTransferred();
     void transferFailureDiscardsTheFile();
@@ -69,6 +71,7 @@ void TestUpdateDownload::verification() {
     TestHttpServer server;
     QVERIFY(server.start());
     server.serve("/files/setup.exe", TestReply::withBody(quickBrownFox));
+    server.serve("/files/setup.exe.minisig", TestReply::withBody(releaseSignatureOf(quickBrownFox)));
     DownloadFixture fixture;
     UpdateOffer offer = offerOf(server.url(QStringLiteral("/files/setup.exe")), HashType(hashType));
     if (digestField == u"all" || digestField == u"crc32")
@@ -85,13 +88,60 @@ void TestUpdateDownload::verification() {
     if (handedOver) {
         QCOMPARE(fixture.operatorPort.shown, QStringList{startingUpdater});
         QCOMPARE(fixture.handedOver, QStringList{target});
-        QCOMPARE(fixture.downloads(), QStringList{QStringLiteral("setup.exe")});
+        QCOMPARE(fixture.downloads(),
+                 (QStringList{QStringLiteral("setup.exe"), QStringLiteral("setup.exe.minisig")}));
         QCOMPARE(fixture.folder.read(QStringLiteral("TempDownloads/setup.exe")), quickBrownFox);
     } else {
         QCOMPARE(fixture.operatorPort.shown, QStringList{damaged});
         QCOMPARE(fixture.handedOver, QStringList());
         QCOMPARE(fixture.downloads(), QStringList());
     }
+}
+
+// The digests come from the same server as the file; only the release key's signature makes a build
+// trusted.
+void TestUpdateDownload::signatureDecides_data() {
+    QTest::addColumn<TestReply>("signature");
+    QTest::addColumn<bool>("keyed");
+    QTest::addColumn<QString>("reason"); // empty: handed over
+    QTest::newRow("signed release") << TestReply::withBody(releaseSignatureOf(quickBrownFox)) << true << "";
+    QTest::newRow("no signature published")
+        << TestReply::withBody("gone", 404, "Not Found") << true << "kon niet worden opgehaald: Mislukt: 404";
+    QTest::newRow("signature of another file")
+        << TestReply::withBody(releaseSignatureOf("another build")) << true << "hoort niet bij dit bestand";
+    QTest::newRow("not a signature") << TestReply::withBody("<html>moved</html>") << true << "minisign";
+    QTest::newRow("build without release key")
+        << TestReply::withBody(releaseSignatureOf(quickBrownFox)) << false << "geen sleutel";
+}
+
+void TestUpdateDownload::signatureDecides() {
+    QFETCH(TestReply, signature);
+    QFETCH(bool, keyed);
+    QFETCH(QString, reason);
+    TestHttpServer server;
+    QVERIFY(server.start());
+    server.serve("/setup.exe", TestReply::withBody(quickBrownFox));
+    server.serve("/setup.exe.minisig", signature);
+    DownloadFixture fixture;
+    UpdateOffer offer = offerOf(server.url(QStringLiteral("/setup.exe")), HashType::SHA1);
+    if (!keyed)
+        offer.releaseKey.reset();
+    UpdateDownload download(offer, fixture.context());
+
+    download.run();
+
+    if (reason.isEmpty()) {
+        QCOMPARE(fixture.handedOver, QStringList{fixture.downloadPath(QStringLiteral("setup.exe"))});
+        QCOMPARE(fixture.logged, QStringList());
+        return;
+    }
+    QCOMPARE(fixture.operatorPort.shown, QStringList{damaged});
+    QCOMPARE(fixture.handedOver, QStringList());
+    QCOMPARE(fixture.downloads(), QStringList());
+    QCOMPARE(fixture.logged.size(), 1);
+    QVERIFY2(fixture.logged[0].startsWith(u" - ERR: Update: de download is beschadigd: "),
+             qPrintable(fixture.logged[0]));
+    QVERIFY2(fixture.logged[0].contains(reason), qPrintable(fixture.logged[0]));
 }
 
 void TestUpdateDownload::nothingTransferred_data() {
@@ -192,6 +242,7 @@ void TestUpdateDownload::cancel() {
     TestHttpServer server;
     QVERIFY(server.start());
     server.serve("/setup.exe", TestReply::slow(body, 4, 50));
+    server.serve("/setup.exe.minisig", TestReply::withBody(releaseSignatureOf(body)));
     DownloadFixture fixture;
     fixture.operatorPort.yesNoAnswers = {answerYes};
     UpdateDownload download(offerOf(server.url(QStringLiteral("/setup.exe"))), fixture.context());
@@ -229,6 +280,7 @@ void TestUpdateDownload::progressAndTimes() {
     TestHttpServer server;
     QVERIFY(server.start());
     server.serve("/files/setup.exe", TestReply::slow(body, 3, 700));
+    server.serve("/files/setup.exe.minisig", TestReply::withBody(releaseSignatureOf(body)));
     DownloadFixture fixture;
     UpdateDownload download(offerOf(server.url(QStringLiteral("/files/setup.exe"))), fixture.context());
     QSignalSpy fileName(&download, &UpdateDownload::fileNameChanged);
@@ -277,6 +329,7 @@ void TestUpdateDownload::viaProxy() {
     TestHttpServer server;
     QVERIFY(server.start());
     server.serve("/setup.exe", TestReply::withBody(quickBrownFox));
+    server.serve("/setup.exe.minisig", TestReply::withBody(releaseSignatureOf(quickBrownFox)));
     UpdateOffer offer = offerOf(server.url(QStringLiteral("/setup.exe")), HashType::MD5);
     offer.proxyAddress = QStringLiteral("127.0.0.1");
     offer.proxyPort = QString::number(proxy.port());

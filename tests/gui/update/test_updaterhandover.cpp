@@ -61,7 +61,9 @@ void TestUpdaterHandOver::endsTheProgramThenStartsTheUpdater() {
     const QString updater = folder.write(QStringLiteral("program folder/DravelUpdater"), standInUpdater);
     QVERIFY(QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QString downloaded = program + QStringLiteral("/TempDownloads/setup 9.0.0.5.exe");
-    UpdaterHandOver handOver{ProgramFolders(program)};
+    // The bridge's own arguments follow the file, so that the new build starts the same way.
+    UpdaterHandOver handOver{ProgramFolders(program),
+                             {QStringLiteral("--folder"), QStringLiteral("/srv/rvx werk")}};
     MainWindowStandIn mainWindow;
     mainWindow.show();
 
@@ -75,7 +77,8 @@ void TestUpdaterHandOver::endsTheProgramThenStartsTheUpdater() {
 
     QVERIFY(handOver.launchIfRequested());
     QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("program folder/started.txt")), 10000);
-    QCOMPARE(folder.read(QStringLiteral("program folder/started.txt")), "1\n'" + downloaded.toUtf8() + "'\n");
+    QCOMPARE(folder.read(QStringLiteral("program folder/started.txt")),
+             "3\n'" + downloaded.toUtf8() + "'\n--folder\n/srv/rvx werk\n");
 }
 
 void TestUpdaterHandOver::missingUpdaterIsNotReported() {

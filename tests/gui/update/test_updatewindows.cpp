@@ -26,6 +26,10 @@ const QString noNewVersion = QStringLiteral("info: Er is geen nieuwe versie besc
 const QString askWebsite =
     QStringLiteral("question: Er is geen nieuwe versie beschikbaar.\nWenst u de website te openen?");
 const QString askCancel = QStringLiteral("question: Deze software update afbreken?");
+const QString checkFailed =
+    QStringLiteral("error: De controle op een nieuwe versie is mislukt (Mislukt: 404 Not "
+                   "Found). Probeer het later opnieuw; blijft dit zo, controleer dan de "
+                   "verbinding met de updateserver.");
 
 QByteArray pattern(int size) {
     return QByteArray(size, 'x');
@@ -118,11 +122,28 @@ private slots:
     void updateCommandLogsWhatEndedIt();
 
 private:
+    // The update server: https, with a certificate of the test's own authority.
+    void startServer(TestHttpServer &server, AppUpdate &update) const;
+
     BrowserStandIn browser_;
+    TestFolder pki_;
+    std::optional<TestCertificates> certificates_;
+    QPair<QSslCertificate, QSslKey> serverCertificate_;
 };
 
 void TestUpdateWindows::initTestCase() {
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser_, "open");
+    certificates_.emplace(pki_.path());
+    serverCertificate_ =
+        certificates_->serverCertificate(QStringLiteral("update"), QStringLiteral("IP:127.0.0.1"));
+}
+
+void TestUpdateWindows::startServer(TestHttpServer &server, AppUpdate &update) const {
+    server.useTls(serverCertificate_.first, serverCertificate_.second);
+    QVERIFY(server.start());
+    update.addCaCertificates({certificates_->authority()});
+    update.settings().updateFileUrl = server.url(QStringLiteral("/Updates.txt"));
+    update.settings().releaseKey = offerOf({}).releaseKey;
 }
 
 void TestUpdateWindows::cleanupTestCase() {
@@ -155,13 +176,11 @@ void TestUpdateWindows::offers_data() {
     QTest::newRow("9.0.0.10 is older as text")
         << "9.0.0.4" << QByteArray("[test_updatewindows]\nVersion=9.0.0.10\n") << page << false << false
         << false << QStringList{noNewVersion} << none;
-    QTest::newRow("manifest fails, page offered and opened")
-        << "9.0.0.4" << QByteArray() << page << true << false << false << QStringList{askWebsite}
-        << QStringList{page};
-    QTest::newRow("manifest fails, page declined")
-        << "9.0.0.4" << QByteArray() << page << false << false << false << QStringList{askWebsite} << none;
-    QTest::newRow("manifest fails, no page") << "9.0.0.4" << QByteArray() << QString() << false << false
-                                             << false << QStringList{noNewVersion} << none;
+    QTest::newRow("no version, page offered and opened")
+        << "9.0.0.4" << QByteArray("[test_updatewindows]\n") << page << true << false << false
+        << QStringList{askWebsite} << QStringList{page};
+    QTest::newRow("manifest fails") << "9.0.0.4" << QByteArray() << page << true << false << false
+                                    << QStringList{checkFailed} << none;
 }
 
 void TestUpdateWindows::offers() {
@@ -173,20 +192,19 @@ void TestUpdateWindows::offers() {
     QFETCH(bool, downloadEnabled);
     QFETCH(QStringList, shown);
     QFETCH(QStringList, opened);
-    TestHttpServer server;
-    QVERIFY(server.start());
-    const QByteArray base = server.url({}).toLatin1();
-    if (!manifest.isEmpty())
-        server.serve("/Updates.txt", TestReply::withBody(manifest.replace('@', base)));
-    server.serve("/notes.txt", TestReply::withBody("Nieuw in deze versie:\r\n- snellere boekingen\r\n"));
     DownloadFixture fixture;
     fixture.operatorPort.yesNoAnswers = {answerYes};
     WindowUpdateNotifier notifier(fixture.context());
     AppUpdateSettings settings;
-    settings.updateFileUrl = server.url(QStringLiteral("/Updates.txt"));
     settings.updatePageUrl = componentPage;
     settings.version = running;
     AppUpdate update(fixture.operatorPort, notifier, settings);
+    TestHttpServer server;
+    startServer(server, update);
+    const QByteArray base = server.url({}).toLatin1();
+    if (!manifest.isEmpty())
+        server.serve("/Updates.txt", TestReply::withBody(manifest.replace('@', base)));
+    server.serve("/notes.txt", TestReply::withBody("Nieuw in deze versie:\r\n- snellere boekingen\r\n"));
 
     QString caption;
     QString notes;
@@ -259,6 +277,7 @@ void TestUpdateWindows::downloadFromTheWindow() {
     TestHttpServer server;
     QVERIFY(server.start());
     server.serve("/files/setup.exe", TestReply::slow(body, 5, 100));
+    server.serve("/files/setup.exe.minisig", TestReply::withBody(releaseSignatureOf(body)));
     DownloadFixture fixture;
     UpdateNotifyBox box(offerOf(server.url(QStringLiteral("/files/setup.exe"))), fixture.context());
     box.show();
@@ -294,7 +313,7 @@ void TestUpdateWindows::downloadFromTheWindow() {
     QCOMPARE(atHandOver, (QStringList{QStringLiteral("setup.exe"), QStringLiteral("Download bestand"),
                                       downloadprogress::transferText(20000, 20000, FileSizeUnit::Auto),
                                       QStringLiteral("20000/20000")}));
-    QCOMPARE(server.requests().size(), 2); // the size, then the file: no second download
+    QCOMPARE(server.requests().size(), 3); // the size, the file, its signature: no second download
     QCOMPARE(fixture.operatorPort.shown,
              QStringList{QStringLiteral("info: Vorta Dravel® LiveUpdate gaat nu starten")});
     QCOMPARE(fixture.handedOver, QStringList{fixture.downloadPath(QStringLiteral("setup.exe"))});
@@ -337,18 +356,19 @@ void TestUpdateWindows::cancelInTheDownloadWindow() {
 }
 
 void TestUpdateWindows::updateCommandLogsWhatEndedIt() {
+    DownloadFixture fixture(false); // no "TempDownloads"
+    const QString executable = fixture.folder.write(QStringLiteral("DravelRVX"), "program");
+    const QString updater = fixture.folder.write(QStringLiteral("DravelUpdater"), "updater");
+    QVERIFY(QFile::setPermissions(updater, QFile::permissions(updater) | QFileDevice::ExeOwner));
+    WindowUpdateNotifier notifier(fixture.context());
+    AppUpdateSettings settings;
+    settings.version = QStringLiteral("9.0.0.4");
+    AppUpdate update(fixture.operatorPort, notifier, settings);
     TestHttpServer server;
-    QVERIFY(server.start());
+    startServer(server, update);
     server.serve("/Updates.txt",
                  TestReply::withBody("[test_updatewindows]\nVersion=9.0.0.5\nDownloadFileURL=" +
                                      server.url(QStringLiteral("/setup.exe")).toLatin1() + "\n"));
-    DownloadFixture fixture(false); // no "TempDownloads"
-    const QString executable = fixture.folder.write(QStringLiteral("DravelRVX"), "program");
-    WindowUpdateNotifier notifier(fixture.context());
-    AppUpdateSettings settings;
-    settings.updateFileUrl = server.url(QStringLiteral("/Updates.txt"));
-    settings.version = QStringLiteral("9.0.0.4");
-    AppUpdate update(fixture.operatorPort, notifier, settings);
     Settings operatorSettings;
     const ProgramFolders folders(fixture.folder.path());
     ActivityLog log(operatorSettings, fixture.clock, folders);

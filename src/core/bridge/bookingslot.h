@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/delivery/bookingport.h"
+
+// Stands in for the ride booking and the acknowledgement until they are plugged in: every record is
+// accepted, nothing is stored, and as no answer can be named the file waits for the real booking.
+class PendingBooking final : public BookingPort, public AnswerForm {
+public:
+    Booked VerwerkRit(const QStringList &, const KeyForRide &) override { return {true, {}}; }
+    QStringList newTemporaryKeys(int) override { return {}; }
+    StoredRide finishStored(const QStringList &, const QString &) override { return {}; }
+    QByteArray bytes(const QString &, const QString &) const override { return {}; }
+    QStringList names(const QString &, const QString &) const override { return {}; }
+};
+
+// The delivery's way to the booking and the acknowledgement. The booking reads the settings and writes the
+// log, so it is made after them and plugged in here before the first tick; until then PendingBooking
+// answers.
+class BookingSlot final : public BookingPort, public AnswerForm {
+public:
+    void plugIn(BookingPort &booking, const AnswerForm &answerForm) {
+        booking_ = &booking;
+        answerForm_ = &answerForm;
+    }
+
+    Booked VerwerkRit(const QStringList &record, const KeyForRide &keyForRide) override {
+        return booking_->VerwerkRit(record, keyForRide);
+    }
+    QStringList newTemporaryKeys(int count) override { return booking_->newTemporaryKeys(count); }
+    StoredRide finishStored(const QStringList &record, const QString &temporaryKey) override {
+        return booking_->finishStored(record, temporaryKey);
+    }
+    QByteArray bytes(const QString &orderId, const QString &code) const override {
+        return answerForm_->bytes(orderId, code);
+    }
+    QStringList names(const QString &orderId, const QString &code) const override {
+        return answerForm_->names(orderId, code);
+    }
+
+private:
+    PendingBooking pending_;
+    BookingPort *booking_ = &pending_;
+    const AnswerForm *answerForm_ = &pending_;
+};

@@ -1,0 +1,56 @@
+#include "core/bridge/terminationsignals.h"
+
+#include "core/platform/rvxerror.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int wakeUpPipe[2] = {-1, -1};
+
+extern "C" void onTerminationSignal(int) {
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeUpPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+void setHandler(void (*handler)(int)) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT})
+        ::sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
+TerminationSignals::TerminationSignals(QObject *parent)
+    : QObject(parent) {
+    if (::pipe2(wakeUpPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw RvxError(QStringLiteral("Kan de afhandeling van stopsignalen niet inrichten"));
+    notifier_ = new QSocketNotifier(wakeUpPipe[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
+    setHandler(onTerminationSignal);
+}
+
+TerminationSignals::~TerminationSignals() {
+    setHandler(SIG_DFL);
+    delete notifier_;
+    ::close(wakeUpPipe[0]);
+    ::close(wakeUpPipe[1]);
+    wakeUpPipe[0] = wakeUpPipe[1] = -1;
+}
+
+void TerminationSignals::drain() {
+    char bytes[16];
+    while (::read(wakeUpPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    emit closeRequested();
+}

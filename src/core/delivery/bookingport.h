@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+
+// What a booking made of one order record.
+struct Booked {
+    bool accepted = false; // answered "1"; false: refused or failed, answered "2"
+    // `HuidigeOrderId` after the booking: the record's orderId once the booking has started filling the
+    // ride, empty when it ended before that.
+    QString orderId;
+};
+
+// What a booking that may have been interrupted left in the database.
+struct StoredRide {
+    enum class State {
+        NotStored, // book the record as usual
+        Found,     // stored; its journal row exists now
+        Ambiguous, // several rides carry the key: stored, but no journal row may be attached
+    };
+    State state = State::NotStored;
+    QString orderId; // as the booking would have set it; empty when not stored
+};
+
+// What delivery hands every order record to: the ride booking. It books; it does not answer.
+class BookingPort {
+public:
+    // Called by the booking with the order's identifier just before it stores the ride: the temporary
+    // key to store it under, which the caller has on record by then, should the program stop before the
+    // booking is done. It may throw RecordWaits; any other failure refuses the record.
+    using KeyForRide = std::function<QString(const QString &orderId)>;
+
+    virtual ~BookingPort() = default;
+
+    // `VerwerkRit`: books one record. Its text is its elements, each followed by CR LF; delivery hands it
+    // over as one element that keeps the record's own line breaks. Throws only RecordWaits: from
+    // keyForRide, or when the database is busy, locked or out of reach for the moment.
+    virtual Booked VerwerkRit(const QStringList &record, const KeyForRide &keyForRide) = 0;
+
+    // Temporary keys that no stored ride carries and that this process has not handed out before, for
+    // rides about to be booked. Throws RvxError when the database cannot be asked.
+    virtual QStringList newTemporaryKeys(int count) = 0;
+
+    // Looks for the ride an interrupted booking of this record stored under temporaryKey, with the look-up
+    // the booking itself uses, and writes its journal row when it is missing. Throws RvxError when the
+    // database cannot be asked.
+    virtual StoredRide finishStored(const QStringList &record, const QString &temporaryKey) = 0;
+};
+
+// The acknowledgement's form: what delivery writes for an answered record, and under which names.
+class AnswerForm {
+public:
+    virtual ~AnswerForm() = default;
+
+    // The acknowledgement's bytes for the code ("1" or "2").
+    virtual QByteArray bytes(const QString &orderId, const QString &code) const = 0;
+    // Every file name the acknowledgement may take, the one for this moment first. Throws RvxError when
+    // no such name can be made.
+    virtual QStringList names(const QString &orderId, const QString &code) const = 0;
+};
+
+// A record that cannot go on now, but must not be answered yet: it waits in its claimed file and is taken
+// up again at the next scan.
+class RecordWaits : public std::exception {
+public:
+    explicit RecordWaits(QString message, QString orderId = {})
+        : message_(std::move(message))
+        , orderId_(std::move(orderId)) {}
+    const QString &message() const noexcept { return message_; }
+    // The record's orderId, where the booking had read it: a refusal after the wait carries it.
+    const QString &orderId() const noexcept { return orderId_; }
+    const char *what() const noexcept override { return "record waits"; }
+
+private:
+    QString message_;
+    QString orderId_;
+};

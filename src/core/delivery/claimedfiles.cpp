@@ -1,0 +1,547 @@
+#include "core/delivery/claimedfiles.h"
+
+#include "core/inbox/orderfiletext.h"
+#include "core/inbox/recordcutter.h"
+#include "core/log/activitylog.h"
+#include "core/platform/clock.h"
+#include "core/platform/freename.h"
+#include "core/platform/paths.h"
+#include "core/platform/rvxerror.h"
+#include "core/platform/systemerror.h"
+#include "core/platform/testhooks.h"
+#include "core/platform/textdecoding.h"
+#include "core/settings/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <numeric>
+
+namespace {
+
+// "exchanges version=" + '"' + "3.0" + '"'
+constexpr QStringView envelope = u"exchanges version=\"3.0\"";
+
+const QString accepted = QStringLiteral("1");
+const QString refused = QStringLiteral("2");
+
+// Sorts in claim order and differs between bridges that claim in the same millisecond.
+QString newToken(const Clock &clock) {
+    return clock.now().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('-') +
+           QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+}
+
+QString waitKey(const QString &token) {
+    return QLatin1StringView("wait:") + token;
+}
+
+QString allNamesTaken(const StagedAnswer &answer, const QString &inboxPath) {
+    return QStringLiteral("Elke naam voor bevestiging %1 is bezet in de uitgaande map %2; de orders van %3 "
+                          "wachten tot RVX bestanden heeft opgehaald")
+        .arg(answer.names.constFirst(), answer.folder, inboxPath);
+}
+
+} // namespace
+
+ClaimedFiles::ClaimedFiles(Settings &settings, ActivityLog &log, BookingPort &booking,
+                           const AnswerForm &answerForm, const ProgramFolders &folders, const Clock &clock,
+                           PollerHooks hooks)
+    : settings_(settings)
+    , log_(log)
+    , booking_(booking)
+    , answerForm_(answerForm)
+    , folders_(folders)
+    , clock_(clock)
+    , hooks_(std::move(hooks))
+    , backup_(folders.incomingBackups(), clock)
+    , journal_(folders.progress())
+    , keys_(booking, journal_)
+    , answers_(folders.outgoingBackups())
+    , waiting_(clock) {}
+
+QString ClaimedFiles::inbox() const {
+    const QString folder = settings_.text(Setting::xRVXInkomend);
+    return folder.isEmpty() ? QDir::rootPath() : folder;
+}
+
+QString ClaimedFiles::outbox() const {
+    const QString folder = settings_.text(Setting::xRVXUitgaand);
+    return folder.isEmpty() ? QDir::rootPath() : folder;
+}
+
+void ClaimedFiles::loadJournal() {
+    loaded_ = true;
+    QStringList unreadable;
+    ProgressJournal::Foreign foreign;
+    QList<ProgressRecord> records;
+    try {
+        records = journal_.load(&unreadable, &foreign);
+    } catch (const RvxError &e) {
+        log_.append(QLatin1StringView(" - ERR: ") + e.message());
+    }
+    if (!foreign.setAside.isEmpty())
+        log_.append(
+            QStringLiteral(" - ERR: Het voortgangsbestand hoort bij de koppeling in %1, niet bij deze; "
+                           "het wordt niet hervat en staat nu als %2. Is deze programmamap een kopie, "
+                           "verwijder dat bestand dan: de andere koppeling maakt haar eigen "
+                           "bestanden af.")
+                .arg(QDir::toNativeSeparators(foreign.ownerFolder),
+                     QDir::toNativeSeparators(foreign.setAside)));
+    for (const QString &where : unreadable)
+        hooks_.once(QLatin1StringView("progress:") + where,
+                    QStringLiteral("Voortgangsbestand %1 is onleesbaar; controleer de inkomende map op "
+                                   "bestanden die op .rvxclaim eindigen")
+                        .arg(QDir::toNativeSeparators(joinPath(folders_.progress(), where))));
+    for (const ProgressRecord &r : std::as_const(records)) {
+        if (!liesInTheInbox(r)) {
+            log_.append(
+                QStringLiteral(" - ERR: Voortgangsregel voor %1 wijst buiten de inkomende map %2; die "
+                               "regel wordt niet hervat")
+                    .arg(QDir::toNativeSeparators(r.claimedPath), QDir::toNativeSeparators(inbox())));
+            journal_.finish(r);
+            continue;
+        }
+        open_.insert(r.token, r);
+        keys_.resumed(r);
+    }
+}
+
+// What a claim names is this bridge's to read, book and remove only when it is the claimed name of a file
+// of the inbox: a line that points elsewhere was not written by the claim.
+bool ClaimedFiles::liesInTheInbox(const ProgressRecord &r) const {
+    const QFileInfo inboxFile(r.inboxPath);
+    return r.claimedPath == r.inboxPath + QLatin1Char('.') + r.token + QLatin1StringView(".rvxclaim") &&
+           !r.token.contains(u'/') && inboxFile.fileName() == r.fileName && !r.fileName.isEmpty() &&
+           QDir::cleanPath(inboxFile.path()) == QDir::cleanPath(inbox());
+}
+
+void ClaimedFiles::resumeAll() {
+    if (!loaded_)
+        loadJournal();
+    const QStringList tokens = open_.keys();
+    for (const QString &token : tokens) {
+        const auto it = open_.find(token);
+        if (it == open_.end())
+            continue;
+        ProgressRecord &r = it.value();
+        // No claimed file: the claim was cut off before the rename, or the file was finished and let go.
+        if (!QFileInfo::exists(r.claimedPath)) {
+            forget(r);
+            continue;
+        }
+        if (!announced_.contains(r.token)) {
+            announced_.insert(r.token);
+            announceResume(r);
+        }
+        processOne(r);
+    }
+}
+
+// Answers on record count as given: they only wait to be published.
+void ClaimedFiles::announceResume(const ProgressRecord &r) {
+    log_.append(QStringLiteral(" - Onderbroken bestand %1 wordt hervat; %2 order(s) waren al afgehandeld")
+                    .arg(r.inboxPath)
+                    .arg(r.finished + r.answers.size()));
+}
+
+void ClaimedFiles::take(const QList<InboxFile> &files) {
+    if (!loaded_)
+        loadJournal();
+    const QList<ProgressRecord> claims = recordClaims(files);
+    if (claims.isEmpty())
+        return;
+    crashPoint(QLatin1StringView("after-progress"));
+    const QStringList taken = renameClaimed(claims, files);
+    // The renames survive a power cut only once the inbox folder is on disk. A share may not offer that;
+    // there the server decides, and the claims stand all the same.
+    if (!taken.isEmpty())
+        syncFolder(QFileInfo(claims.constFirst().inboxPath).path());
+    processEach(taken);
+}
+
+QList<ProgressRecord> ClaimedFiles::recordClaims(const QList<InboxFile> &files) {
+    QList<ProgressRecord> claims;
+    QList<int> firstRides; // per file, the rides whose keys go to disk with the claim
+    for (const InboxFile &file : files) {
+        ProgressRecord r;
+        r.token = newToken(clock_);
+        r.inboxPath = file.path;
+        r.fileName = file.name;
+        r.claimedPath = file.path + QLatin1Char('.') + r.token + QLatin1StringView(".rvxclaim");
+        claims.append(r);
+        firstRides.append(qBound(1, file.expectedRecords, batchSize));
+    }
+    // The keys of the first rides go to disk with the claims, so that most files need no other write
+    // before their rides are stored.
+    QStringList keys = keys_.forNewClaims(std::accumulate(firstRides.cbegin(), firstRides.cend(), 0));
+    for (qsizetype i = 0; i < claims.size(); ++i) {
+        for (int index = 0; index < firstRides[i] && !keys.isEmpty(); ++index)
+            claims[i].keys.insert(index, keys.takeFirst());
+    }
+    QList<const ProgressRecord *> states;
+    for (const ProgressRecord &r : std::as_const(claims))
+        states.append(&r);
+    try {
+        journal_.write(states, ProgressJournal::Durability::Synced);
+    } catch (const RvxError &e) {
+        for (const InboxFile &file : files)
+            hooks_.once(QLatin1StringView("claim:") + file.path,
+                        e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
+        for (const ProgressRecord &r : std::as_const(claims))
+            journal_.finish(r);
+        return {};
+    }
+    return claims;
+}
+
+QStringList ClaimedFiles::renameClaimed(const QList<ProgressRecord> &claims, const QList<InboxFile> &files) {
+    QStringList taken;
+    for (qsizetype i = 0; i < claims.size(); ++i) {
+        const ProgressRecord &r = claims[i];
+        const QString key = QLatin1StringView("claim:") + r.inboxPath;
+        // A name that is not UTF-8 is found by its bytes; its claim and everything after it have a name
+        // in text.
+        const QByteArray inboxFile =
+            files[i].nativePath.isEmpty() ? QFile::encodeName(r.inboxPath) : files[i].nativePath;
+        if (std::rename(inboxFile.constData(), QFile::encodeName(r.claimedPath).constData()) != 0) {
+            const int error = errno;
+            journal_.finish(r);
+            if (error != ENOENT) // ENOENT: another bridge was first
+                hooks_.once(key, QStringLiteral("Kan bestand %1 niet in behandeling nemen: %2; het blijft in "
+                                                "de inkomende map")
+                                     .arg(r.inboxPath, systemErrorText(error)));
+            continue;
+        }
+        hooks_.clear(key);
+        announced_.insert(r.token);
+        open_.insert(r.token, r);
+        taken.append(r.token);
+    }
+    return taken;
+}
+
+void ClaimedFiles::processEach(const QStringList &tokens) {
+    for (const QString &token : tokens) {
+        if (const auto it = open_.find(token); it != open_.end())
+            processOne(it.value());
+    }
+}
+
+void ClaimedFiles::processOne(ProgressRecord &r) {
+    if (hooks_.beforeFile)
+        hooks_.beforeFile();
+    try {
+        processClaimed(r);
+    } catch (const std::exception &e) {
+        log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
+    }
+}
+
+void ClaimedFiles::processClaimed(ProgressRecord &r) {
+    blocked_.remove(r.token);
+    QFile file(r.claimedPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw RvxError(QStringLiteral("Kan bestand %1 niet openen: %2")
+                           .arg(r.claimedPath, systemErrorText(file.errorString())));
+    QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw RvxError(QStringLiteral("Kan bestand %1 niet lezen: %2")
+                           .arg(r.claimedPath, systemErrorText(file.errorString())));
+    const QFileDevice::Permissions permissions = file.permissions();
+    file.close();
+
+    if (settings_.flag(Setting::RVXBackup)) {
+        const QString key = QLatin1StringView("backup:") + r.inboxPath;
+        try {
+            backup_.store(r.fileName, r.claimedPath, content, permissions, answers_.staging());
+        } catch (const RvxError &e) {
+            hooks_.once(key, e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
+            giveBack(r);
+            return;
+        }
+        hooks_.clear(key);
+    }
+
+    QString text = decodeText(content);
+    content.clear();
+    text = orderfiletext::uniformLineBreaks(std::move(text));
+    try {
+        processText(r, std::move(text));
+    } catch (const RecordWaits &waits) {
+        hooks_.once(waitKey(r.token), waits.message());
+        return;
+    }
+    hooks_.clear(waitKey(r.token));
+    answers_.complete(r.token);
+}
+
+void ClaimedFiles::processText(ProgressRecord &r, QString text) {
+    if (!text.contains(envelope)) {
+        log_.append(QLatin1StringView(" - XML: Ongeldig pakket ontvangen - ") + r.inboxPath);
+        return;
+    }
+    const auto reportUnfinished = [this, &r](QStringView) {
+        log_.append(QLatin1StringView(" - XML: Ongeldig pakket record ontvangen - ") + r.inboxPath);
+    };
+    int index = 0;
+    const auto outcome = recordcutter::cut(
+        std::move(text),
+        [&](QString record) {
+            handleRecord(r, index++, std::move(record));
+            if (hooks_.recordDone)
+                hooks_.recordDone();
+        },
+        reportUnfinished);
+    if (outcome == recordcutter::Outcome::UnfinishedRecord)
+        reportUnfinished({});
+}
+
+// The record goes over in one piece, its CR LF line breaks inside: its text (each element followed by
+// CR LF) is the same as that of its lines, and it is all the booking reads. A list of its lines would
+// cost far more than the file itself for a huge record of short lines (24 bytes for every empty line).
+void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QString record) {
+    if (index < r.finished)
+        return;
+    // An answer of this file could not go out: the records after it wait, so that answers go out in order.
+    if (const auto blocked = blocked_.constFind(r.token); blocked != blocked_.cend())
+        throw RecordWaits(blocked.value());
+    if (const auto answer = r.answers.constFind(index); answer != r.answers.cend()) {
+        answers_.add({r.token, index, answer.value(), true});
+        flushIfDue();
+        return;
+    }
+    QStringList acceptedNames;
+    const Booked booked = decide(r, index, std::move(record), acceptedNames);
+    currentOrderId_ = booked.orderId;
+    stageAnswer(r, index, booked, booked.accepted ? acceptedNames : QStringList());
+    waiting_.done(WaitingRecords::keyOf(r.token, index));
+    flushIfDue();
+}
+
+Booked ClaimedFiles::decide(ProgressRecord &r, int index, QString record, QStringList &acceptedNames) {
+    const QString key = WaitingRecords::keyOf(r.token, index);
+    // Refused at an earlier try, whose answer could not be staged then.
+    if (const std::optional<QString> orderId = waiting_.refusal(key))
+        return {false, *orderId};
+    currentOrderId_.clear();
+    try {
+        return book(r, index, QStringList{std::move(record)}, acceptedNames);
+    } catch (const RecordWaits &waits) {
+        // A record whose ride may be stored waits as long as it takes: a stored ride is never refused.
+        // Any other is refused once it has waited this long, so that nothing blocks the bridge.
+        if (keys_.mayBeInUse(r.token, index) || !waiting_.waitedTooLong(key))
+            throw;
+        log_.append(QStringLiteral(" - ERR: %1; na %2 minuten wachten wordt de order geweigerd")
+                        .arg(waits.message())
+                        .arg(maxWaitSeconds / 60));
+        waiting_.refuse(key, waits.orderId());
+        return {false, waits.orderId()};
+    }
+}
+
+Booked ClaimedFiles::book(ProgressRecord &r, int index, const QStringList &lines,
+                          QStringList &acceptedNames) {
+    if (keys_.mayBeInUse(r.token, index)) {
+        StoredRide stored;
+        try {
+            stored = booking_.finishStored(lines, r.keys.value(index));
+        } catch (const RvxError &e) {
+            throw RecordWaits(e.message());
+        }
+        if (stored.state != StoredRide::State::NotStored)
+            return {true, stored.orderId};
+        // Never stored: the key is dropped, and the booking gets a fresh one.
+        keys_.drop(r, index);
+    }
+    return booking_.VerwerkRit(lines, [this, &r, index, &acceptedNames](const QString &orderId) {
+        // An answer that could never be named is known before the ride is stored.
+        acceptedNames = answerForm_.names(orderId, accepted);
+        return keys_.handOut(r, index);
+    });
+}
+
+void ClaimedFiles::stageAnswer(ProgressRecord &r, int index, const Booked &booked, QStringList names) {
+    const QString code = booked.accepted ? accepted : refused;
+    QString answeredId = booked.orderId;
+    try {
+        if (names.isEmpty())
+            names = answerForm_.names(answeredId, code);
+    } catch (const RvxError &) {
+        // The booking has said why; the refusal goes out as refusals without an identifier do.
+        answeredId.clear();
+        names = answerForm_.names(answeredId, code);
+    }
+    if (names.isEmpty())
+        throw RecordWaits(
+            QStringLiteral("Er is nog geen boeking aangesloten; de orders van %1 wachten").arg(r.inboxPath));
+    const StagedAnswer answer{names, outbox(), code};
+    if (!freename::anyFree(answer.folder, names))
+        throw RecordWaits(allNamesTaken(answer, r.inboxPath));
+    try {
+        answers_.stage(r, index, answer.folder, answerForm_.bytes(answeredId, code),
+                       settings_.flag(Setting::RVXBackup));
+    } catch (const RvxError &e) {
+        throw RecordWaits(e.message());
+    }
+    // Published in the outbox of this moment, even if the setting changes before that.
+    answers_.add({r.token, index, answer, false});
+}
+
+void ClaimedFiles::flushIfDue() {
+    if (answers_.due())
+        flush();
+}
+
+void ClaimedFiles::flush() {
+    finishBatch();
+    answers_.close();
+}
+
+void ClaimedFiles::drain() {
+    flush();
+    finishBatch();
+}
+
+void ClaimedFiles::finishBatch() {
+    std::optional<AnswerOutbox::Batch> batch = answers_.takeDurable();
+    if (!batch || !recordAnswers(*batch))
+        return;
+    publishAnswers(*batch);
+    for (const QString &token : std::as_const(batch->completed)) {
+        if (!blocked_.contains(token) && open_.contains(token))
+            letGo(open_[token]);
+    }
+}
+
+// Synced answers go on record together; the records are changed only once that is done. Answers of a
+// file whose earlier answer could not go out are left to the next try, so that they go out in order.
+bool ClaimedFiles::recordAnswers(AnswerOutbox::Batch &batch) {
+    QMap<QString, ProgressRecord> recorded;
+    for (const AnswerOutbox::Answer &a : std::as_const(batch.answers)) {
+        if (a.recorded || blocked_.contains(a.token) || !open_.contains(a.token))
+            continue;
+        auto r = recorded.find(a.token);
+        if (r == recorded.end())
+            r = recorded.insert(a.token, open_.value(a.token));
+        r->answers.insert(a.index, a.staged);
+        r->keys.remove(a.index);
+    }
+    try {
+        if (!batch.failure.isEmpty())
+            throw RvxError(batch.failure);
+        if (!recorded.isEmpty()) {
+            QList<const ProgressRecord *> states;
+            for (const ProgressRecord &r : std::as_const(recorded))
+                states.append(&r);
+            journal_.write(states, ProgressJournal::Durability::Synced);
+            crashPoint(QLatin1StringView("after-progress"));
+        }
+    } catch (const RvxError &e) {
+        batch.files->discard();
+        // The rides are stored; their answers are made again at the next try, and nothing after them
+        // goes out before.
+        for (const AnswerOutbox::Answer &a : std::as_const(batch.answers))
+            hold(a.token, e.message());
+        return false;
+    }
+    for (auto it = recorded.cbegin(); it != recorded.cend(); ++it)
+        open_[it.key()] = it.value();
+    for (const AnswerOutbox::Answer &a : std::as_const(batch.answers)) {
+        if (!a.recorded && recorded.contains(a.token))
+            keys_.release(a.token, a.index);
+    }
+    return true;
+}
+
+void ClaimedFiles::publishAnswers(const AnswerOutbox::Batch &batch) {
+    QSet<QString> published;
+    FileBatch publishedNames;
+    for (const AnswerOutbox::Answer &a : batch.answers) {
+        if (blocked_.contains(a.token) || !open_.contains(a.token))
+            continue;
+        ProgressRecord &r = open_[a.token];
+        if (!r.answers.contains(a.index))
+            continue;
+        if (publishAnswer(r, a.index, a.staged)) {
+            published.insert(a.token);
+            publishedNames.addFolder(a.staged.folder);
+        }
+    }
+    try {
+        publishedNames.commit();
+    } catch (const RvxError &e) {
+        log_.append(QLatin1StringView(" - ERR: ") + e.message());
+    }
+    QList<const ProgressRecord *> progressed;
+    for (const QString &token : std::as_const(published)) {
+        if (!batch.completed.contains(token) || blocked_.contains(token))
+            progressed.append(&open_[token]);
+    }
+    if (!progressed.isEmpty()) {
+        try {
+            // Not waited for: a stop before it reaches the disk only means publishing an answer again,
+            // which finds it published.
+            journal_.write(progressed, ProgressJournal::Durability::Lazy);
+        } catch (const RvxError &) {
+        }
+    }
+}
+
+bool ClaimedFiles::publishAnswer(ProgressRecord &r, int index, const StagedAnswer &answer) {
+    try {
+        if (!answers_.publish(r, index, answer))
+            throw RvxError(allNamesTaken(answer, r.inboxPath));
+    } catch (const RvxError &e) {
+        hold(r.token, e.message());
+        return false;
+    }
+    r.answers.remove(index);
+    r.keys.remove(index);
+    r.finished = index + 1;
+    if (hooks_.answered)
+        hooks_.answered(answer.code);
+    return true;
+}
+
+void ClaimedFiles::hold(const QString &token, const QString &why) {
+    blocked_.insert(token, why);
+    hooks_.once(waitKey(token), why);
+}
+
+// A file nothing was done with goes back under its own name, as if it had never been claimed; when a new
+// file of that name has arrived meanwhile, it stays claimed and is tried again at the next scan.
+void ClaimedFiles::giveBack(const ProgressRecord &r) {
+    if (r.finished != 0 || keys_.anyMayBeInUse(r.token) || !r.answers.isEmpty())
+        return;
+    try {
+        if (freename::publish(r.claimedPath, QFileInfo(r.inboxPath).path(), {r.fileName}))
+            forget(r);
+    } catch (const RvxError &) {
+        // It stays claimed; the backup is tried again at the next scan.
+    }
+}
+
+void ClaimedFiles::letGo(const ProgressRecord &r) {
+    QFile claimed(r.claimedPath);
+    if (!claimed.remove())
+        log_.append(
+            QStringLiteral(" - ERR: Kan bestand %1 niet verwijderen (%2); het is verwerkt en wordt niet "
+                           "opnieuw verwerkt")
+                .arg(r.claimedPath, systemErrorText(claimed.errorString())));
+    forget(r);
+}
+
+void ClaimedFiles::forget(const ProgressRecord &r) {
+    const QString token = r.token;
+    journal_.finish(r);
+    keys_.forget(token);
+    waiting_.forget(token);
+    blocked_.remove(token);
+    announced_.remove(token);
+    open_.remove(token); // r may be the record in open_: nothing of it is used after this
+}

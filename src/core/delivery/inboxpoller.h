@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/delivery/claimedfiles.h"
+#include "core/inbox/hourlywarnings.h"
+#include "core/inbox/inboxfilereader.h"
+#include "core/inbox/scansource.h"
+
+#include <QTimer>
+
+#include <optional>
+
+struct InboxEntry;
+class ActivityLog;
+class Clock;
+class OperatorPort;
+class ProgramFolders;
+class Settings;
+
+// The main loop of the bridge: every ten seconds it finishes the files it had claimed before, then takes
+// the XML files out of the inbox, cuts them into order records and hands each record to the booking, and
+// answers it.
+class InboxPoller : public ScanSource {
+    Q_OBJECT
+
+public:
+    static constexpr int intervalMs = 10000;
+
+    InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &operatorPort, BookingPort &booking,
+                const AnswerForm &answerForm, const ProgramFolders &folders, const Clock &clock,
+                QObject *parent = nullptr);
+
+    // The tick. The timer is stopped for its length and restarted on every way out, so the next tick
+    // comes ten seconds after this one ended.
+    void RVXControllerTimer();
+
+    // The tick comes every ten seconds from start() until stop().
+    void start() { RVXController_.start(); }
+    void stop() { RVXController_.stop(); }
+
+    // The tick's timer, for the tests that look at it or shorten it; the program uses start() and stop().
+    QTimer &RVXController() { return RVXController_; }
+    bool RVXBezig() const { return RVXBezig_; }
+    const QString &HuidigeOrderId() const { return claimed_.currentOrderId(); }
+
+    bool scanning() const override { return RVXBezig_; }
+    void scanNow() override { RVXControllerTimer(); }
+
+signals:
+    // An answer went out: "1" booked, "2" refused. Once per order (empty code: answered by an older
+    // version, which did not record it).
+    void orderAnswered(const QString &code);
+
+private:
+    void scan();
+    bool outboxWritable();
+    // The inbox file, when it may be claimed now.
+    std::optional<ClaimedFiles::InboxFile> readyToClaim(const InboxEntry &entry);
+    void rotateLog();
+    void rotateWithinScan();
+    void logError(const QString &message);
+    // Writes the line when `key` is first reported and then at most once an hour while its cause lasts;
+    // clearReported() lets it be said again at once.
+    void logErrorOnce(const QString &key, const QString &message);
+    void clearReported(const QString &key);
+
+    Settings &settings_;
+    ActivityLog &log_;
+    OperatorPort &operator_;
+    QTimer RVXController_;
+    bool RVXBezig_ = false;
+
+    InboxFileReader reader_;
+    HourlyWarnings warnings_;
+    ClaimedFiles claimed_;
+};

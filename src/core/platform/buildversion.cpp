@@ -1,0 +1,5 @@
+#include "core/platform/buildversion.h"
+
+QString buildVersion() {
+    return QStringLiteral(RVX_VERSION);
+}
