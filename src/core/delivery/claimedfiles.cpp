@@ -156,7 +156,7 @@ void ClaimedFiles::take(const QList<InboxFile> &files) {
     if (claims.isEmpty())
         return;
     crashPoint(QLatin1StringView("after-progress"));
-    const QStringList taken = renameClaimed(claims);
+    const QStringList taken = renameClaimed(claims, files);
     // The renames survive a power cut only once the inbox folder is on disk. A share may not offer that;
     // there the server decides, and the claims stand all the same.
     if (!taken.isEmpty())
@@ -199,12 +199,16 @@ QList<ProgressRecord> ClaimedFiles::recordClaims(const QList<InboxFile> &files) 
     return claims;
 }
 
-QStringList ClaimedFiles::renameClaimed(const QList<ProgressRecord> &claims) {
+QStringList ClaimedFiles::renameClaimed(const QList<ProgressRecord> &claims, const QList<InboxFile> &files) {
     QStringList taken;
-    for (const ProgressRecord &r : claims) {
+    for (qsizetype i = 0; i < claims.size(); ++i) {
+        const ProgressRecord &r = claims[i];
         const QString key = QLatin1StringView("claim:") + r.inboxPath;
-        if (std::rename(QFile::encodeName(r.inboxPath).constData(),
-                        QFile::encodeName(r.claimedPath).constData()) != 0) {
+        // A name that is not UTF-8 is found by its bytes; its claim and everything after it have a name
+        // in text.
+        const QByteArray inboxFile =
+            files[i].nativePath.isEmpty() ? QFile::encodeName(r.inboxPath) : files[i].nativePath;
+        if (std::rename(inboxFile.constData(), QFile::encodeName(r.claimedPath).constData()) != 0) {
             const int error = errno;
             journal_.finish(r);
             if (error != ENOENT) // ENOENT: another bridge was first

@@ -49,6 +49,7 @@ public:
         QString path;
         QString name;
         int expectedRecords = 1;
+        QByteArray nativePath; // the file's own bytes, which find it also where path cannot
     };
 
     ClaimedFiles(Settings &settings, ActivityLog &log, BookingPort &booking, const AnswerForm &answerForm,
@@ -72,7 +73,7 @@ private:
     // The claims with the keys of their first rides on record, or none when they cannot be written.
     QList<ProgressRecord> recordClaims(const QList<InboxFile> &files);
     // Renames each file to its claimed name; the tokens of the files this bridge got.
-    QStringList renameClaimed(const QList<ProgressRecord> &claims);
+    QStringList renameClaimed(const QList<ProgressRecord> &claims, const QList<InboxFile> &files);
     void processEach(const QStringList &tokens);
     // Processes one claimed file; a failure is logged, and the file is tried again at the next scan.
     void processOne(ProgressRecord &r);

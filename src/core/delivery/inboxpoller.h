@@ -9,6 +9,7 @@
 
 #include <optional>
 
+struct InboxEntry;
 class ActivityLog;
 class Clock;
 class OperatorPort;
@@ -53,7 +54,7 @@ private:
     void scan();
     bool outboxWritable();
     // The inbox file, when it may be claimed now.
-    std::optional<ClaimedFiles::InboxFile> readyToClaim(const QString &path, const QString &name);
+    std::optional<ClaimedFiles::InboxFile> readyToClaim(const InboxEntry &entry);
     void rotateLog();
     void rotateWithinScan();
     void logError(const QString &message);

@@ -43,7 +43,11 @@ QByteArray encode(const ProgressRecord &r) {
         {QStringLiteral("keys"), keys},
         {QStringLiteral("answers"), answers},
     };
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    // QJsonDocument::fromJson drops a U+FEFF that starts a string; as an escape it is read back. Outside
+    // strings the line is ASCII, so every such sequence is inside one.
+    line.replace("\xEF\xBB\xBF", "\\ufeff");
+    return line + '\n';
 }
 
 QByteArray doneLine(const QString &token) {
@@ -90,7 +94,10 @@ Line decode(const QByteArray &line, ProgressRecord &r, QString &owner) {
     r.claimedPath = o.value(QLatin1StringView("claimedPath")).toString();
     r.fileName = o.value(QLatin1StringView("fileName")).toString();
     r.finished = o.value(QLatin1StringView("finished")).toInt(-1);
-    if (r.claimedPath.isEmpty() || r.finished < 0)
+    // A claimed file's name carries its claim's mark, so that no two claims can hold one file (which
+    // would book its orders twice): a line that says otherwise was not written by a bridge.
+    if (!r.claimedPath.endsWith(QLatin1Char('.') + r.token + QLatin1StringView(".rvxclaim")) ||
+        r.finished < 0)
         return Line::Unreadable;
     const QJsonObject keys = o.value(QLatin1StringView("keys")).toObject();
     for (auto it = keys.constBegin(); it != keys.constEnd(); ++it) {

@@ -53,8 +53,10 @@ public:
 
     // Throws RvxError when the file cannot be opened or read. Only regular files within the size limit
     // are read: a link could hand out a file the inbox's writer may not read, opening a FIFO could block
-    // the scan, and a huge file (or a device) could take all memory.
-    Result read(const QString &path, qint64 sizeLimit = CheckedInboxFile::defaultSizeLimit);
+    // the scan, and a huge file (or a device) could take all memory. nativePath: the file's own bytes
+    // where its name is not what QFile::encodeName(path) gives.
+    Result read(const QString &path, qint64 sizeLimit = CheckedInboxFile::defaultSizeLimit,
+                const QByteArray &nativePath = {});
 
     // Files not asked for between these calls are forgotten.
     void beginScan();

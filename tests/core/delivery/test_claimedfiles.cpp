@@ -514,6 +514,12 @@ void TestClaimedFiles::unreadableProgressRecordIsReportedOnce_data() {
            "\"a.xml\"}}}\n" +
                done
         << true;
+    // Two claims of one file would book its orders twice.
+    QTest::newRow("claimed file of another claim")
+        << "{\"token\":\"x\",\"claimedPath\":\"/nowhere/a.xml.x.rvxclaim\",\"finished\":0}\n"
+           "{\"token\":\"z\",\"claimedPath\":\"/nowhere/a.xml.x.rvxclaim\",\"finished\":0}\n" +
+               done
+        << true;
 }
 
 void TestClaimedFiles::unreadableProgressRecordIsReportedOnce() {
