@@ -50,6 +50,7 @@ public:
         QString name;
         int expectedRecords = 1;
         QByteArray nativePath; // the file's own bytes, which find it also where path cannot
+        FileIdentity identity; // of the file the checks before the claim looked at
     };
 
     ClaimedFiles(Settings &settings, ActivityLog &log, BookingPort &booking, const AnswerForm &answerForm,

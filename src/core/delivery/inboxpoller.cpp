@@ -154,7 +154,8 @@ std::optional<ClaimedFiles::InboxFile> InboxPoller::readyToClaim(const InboxEntr
     }
     // A guess, for how many keys to put on record with the claim: files in UTF-16 count as one.
     const int records = int(qMin<qsizetype>(file.content.count("<order_exchange>"), ClaimedFiles::batchSize));
-    return ClaimedFiles::InboxFile{path, entry.name, qMax(1, records), entry.nativePath};
+    return ClaimedFiles::InboxFile{
+        path, entry.name, qMax(1, records), entry.nativePath, {quint64(file.device), quint64(file.inode)}};
 }
 
 void InboxPoller::rotateLog() {
