@@ -316,175 +316,176 @@ void TestHeadless::everyInboxFileIsHandled() {
              qPrintable(out));
     QVERIFY2(out.contains(u"is not a valid floating point value for field"_qs), qPrintable(out));
     QVERIFY(folder.list(QStringLiteral("work/RVX/BACKUPS/IN")).contains(u"caf\\xE9.xml"_qs));
+}
 
-    void TestHeadless::goesOnWhenStandardOutputCloses_data() {
-        addHeadlessRows();
+void TestHeadless::goesOnWhenStandardOutputCloses_data() {
+    addHeadlessRows();
+}
+
+// The journal (or the pipe the bridge was started into) may go away; the log lines then go nowhere, and
+// the bridge runs on.
+void TestHeadless::goesOnWhenStandardOutputCloses() {
+    InstalledProgram installed;
+    const TestFolder &folder = installed.folder;
+    // Not XML: the bridge logs an error at start, its first line on standard output.
+    folder.write(QStringLiteral("work/DravelRVX.xml"), "<Configuration><Hoofdscherm>");
+    QProcess reader;
+    QProcess bridge;
+    bridge.setProcessEnvironment(withoutDisplay());
+    bridge.setStandardOutputProcess(&reader);
+    // The reader is gone before the bridge writes its first line.
+    reader.start(QStringLiteral("true"), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(reader.state(), QProcess::NotRunning, 20000);
+    startBridge(bridge, installed.path, installed.arguments, installed.work);
+
+    QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("work/DravelRVX.xml.defect")), 20000);
+    QTest::qWait(500);
+    QCOMPARE(bridge.state(), QProcess::Running);
+    stopBridge(bridge, SIGTERM);
+}
+
+// An order id and a file name are written by whoever writes the inbox: they must not forge a log line
+// on standard output (the journal) or in the log file, nor reach a terminal as an escape sequence.
+void TestHeadless::logLinesFromOutsideStayOneLine() {
+    TestFolder folder;
+    const QString program = QStringLiteral(RVX_SERVICE_PROGRAM);
+    const QString work = folder.path(QStringLiteral("work"));
+    prepareBookingFolder(work);
+    QByteArray order = folder.read(QStringLiteral("work/inbox/order.xml"));
+    order.replace("<orderId>4711</orderId>",
+                  "<orderId>4711\r\n13-12 00:00:00 - order: FORGED\x1b[2J</orderId>");
+    folder.write(QStringLiteral("work/inbox/order.xml"), order);
+    folder.write(QStringLiteral("work/inbox/bad\n13-12 00:00:00 - order: FORGED.xml"),
+                 "<no_order_exchange/>");
+    QProcess bridge;
+    bridge.setProcessEnvironment(withoutDisplay());
+    bookHeldBackOrder(bridge, program, work);
+    stopBridge(bridge, SIGTERM);
+
+    const QByteArray out = bridge.readAllStandardOutput();
+    QVERIFY(!out.contains('\x1b'));
+    const QStringList lines = QString::fromLocal8Bit(out).split(u'\n', Qt::SkipEmptyParts);
+    verifyOneLinePerLine(lines);
+    for (const QString &line : lines.filter(u"FORGED"_qs))
+        QVERIFY2(line.contains(u"\\n13-12 00:00:00 - order: FORGED"), qPrintable(line));
+    QCOMPARE(lines.filter(u" - order: 4711\\r\\n13-12 00:00:00 - order: FORGED\\x1b[2J"_qs).size(), 1);
+    QCOMPARE(lines.filter(u"/bad\\n13-12 00:00:00 - order: FORGED.xml"_qs).size(), 1);
+    const QStringList logFiles = folder.list(QStringLiteral("work/RVX/LOGS"));
+    QCOMPARE(logFiles.size(), 1);
+    const QByteArray logFile = folder.read(u"work/RVX/LOGS/"_qs + logFiles.constFirst());
+    QVERIFY(logFile.endsWith("\r\n"));
+    QStringList fileLines = QString::fromLatin1(logFile).split(u"\r\n"_qs);
+    fileLines.removeLast();
+    verifyOneLinePerLine(fileLines);
+}
+
+// What the unit allows the service, as far as it can be had without systemd: no writable and
+// executable memory, the umask, and an address space of half the unit's memory ceiling (the address space
+// is always larger than the memory in use).
+void TestHeadless::booksUnderTheServiceConditions() {
+    TestFolder folder;
+    const QString program = QStringLiteral(RVX_SERVICE_PROGRAM);
+    const QString work = folder.path(QStringLiteral("work"));
+    prepareBookingFolder(work);
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(u"QT_ENABLE_REGEXP_JIT"_qs, u"0"_qs);
+    const auto serviceConditions = [] {
+        constexpr rlim_t addressSpace = rlim_t(256) << 20;
+        const rlimit limit{addressSpace, addressSpace};
+        ::umask(0077);
+        if (::setrlimit(RLIMIT_AS, &limit) != 0 ||
+            ::prctl(PR_SET_MDWE, PR_MDWE_REFUSE_EXEC_GAIN, 0, 0, 0) != 0)
+            ::_exit(125);
+    };
+    QProcess probe;
+    probe.setChildProcessModifier(serviceConditions);
+    probe.start(QStringLiteral("true"), QStringList());
+    QVERIFY(probe.waitForFinished(20000));
+    if (probe.exitCode() == 125)
+        QSKIP("this kernel cannot refuse writable and executable memory (Linux 6.3 and later can)");
+    QProcess bridge;
+    bridge.setProcessEnvironment(environment);
+    bridge.setChildProcessModifier(serviceConditions);
+    bookHeldBackOrder(bridge, program, work);
+    QVERIFY2(acknowledgements(work).first().startsWith(u"Vorta_1_4711_"),
+             qPrintable(acknowledgements(work).first()));
+    stopBridge(bridge, SIGTERM);
+}
+
+void TestHeadless::testDatabase_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QByteArray>("server");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("standardOutput");
+    QTest::addColumn<QString>("standardError");
+    for (const QString &program : {serviceProgram, windowProgram}) {
+        const QByteArray name = QFileInfo(program).fileName().toUtf8();
+        QTest::addRow("%s, embedded database", name.constData())
+            << program << QByteArray("sqlite:rvx.db") << 0 << u"met succes geopend"_qs << QString();
+        QTest::addRow("%s, database that cannot be made", name.constData())
+            << program << QByteArray("sqlite:/proc/rvx/rvx.db") << 1 << QString()
+            << u"Database koppeling mislukt: "_qs;
     }
+}
 
-    // The journal (or the pipe the bridge was started into) may go away; the log lines then go nowhere, and
-    // the bridge runs on.
-    void TestHeadless::goesOnWhenStandardOutputCloses() {
-        InstalledProgram installed;
-        const TestFolder &folder = installed.folder;
-        // Not XML: the bridge logs an error at start, its first line on standard output.
-        folder.write(QStringLiteral("work/DravelRVX.xml"), "<Configuration><Hoofdscherm>");
-        QProcess reader;
-        QProcess bridge;
-        bridge.setProcessEnvironment(withoutDisplay());
-        bridge.setStandardOutputProcess(&reader);
-        // The reader is gone before the bridge writes its first line.
-        reader.start(QStringLiteral("true"), QStringList());
-        QTRY_COMPARE_WITH_TIMEOUT(reader.state(), QProcess::NotRunning, 20000);
-        startBridge(bridge, installed.path, installed.arguments, installed.work);
+void TestHeadless::testDatabase() {
+    QFETCH(QString, program);
+    QFETCH(QByteArray, server);
+    QFETCH(int, exitCode);
+    QFETCH(QString, standardOutput);
+    QFETCH(QString, standardError);
+    TestFolder folder;
+    prepareBookingFolder(folder.path());
+    QByteArray settings = folder.read(QStringLiteral("DravelRVX.xml"));
+    settings.replace("sqlite:rvx.db", server);
+    folder.write(QStringLiteral("DravelRVX.xml"), settings);
 
-        QTRY_VERIFY_WITH_TIMEOUT(folder.exists(QStringLiteral("work/DravelRVX.xml.defect")), 20000);
-        QTest::qWait(500);
-        QCOMPARE(bridge.state(), QProcess::Running);
-        stopBridge(bridge, SIGTERM);
-    }
+    QProcess process;
+    process.setProcessEnvironment(withoutDisplay());
+    process.start(program, {u"--test-database"_qs, u"--folder"_qs, folder.path()});
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(out.contains(standardOutput), qPrintable(out));
+    QVERIFY2(err.contains(standardError), qPrintable(err));
+    // A test starts nothing and writes no settings or working folders.
+    QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml")), settings);
+    QVERIFY(!folder.exists(QStringLiteral("RVX")));
+}
 
-    // An order id and a file name are written by whoever writes the inbox: they must not forge a log line
-    // on standard output (the journal) or in the log file, nor reach a terminal as an escape sequence.
-    void TestHeadless::logLinesFromOutsideStayOneLine() {
-        TestFolder folder;
-        const QString program = QStringLiteral(RVX_SERVICE_PROGRAM);
-        const QString work = folder.path(QStringLiteral("work"));
-        prepareBookingFolder(work);
-        QByteArray order = folder.read(QStringLiteral("work/inbox/order.xml"));
-        order.replace("<orderId>4711</orderId>",
-                      "<orderId>4711\r\n13-12 00:00:00 - order: FORGED\x1b[2J</orderId>");
-        folder.write(QStringLiteral("work/inbox/order.xml"), order);
-        folder.write(QStringLiteral("work/inbox/bad\n13-12 00:00:00 - order: FORGED.xml"),
-                     "<no_order_exchange/>");
-        QProcess bridge;
-        bridge.setProcessEnvironment(withoutDisplay());
-        bookHeldBackOrder(bridge, program, work);
-        stopBridge(bridge, SIGTERM);
+void TestHeadless::serviceLoadsNoWindowLibrary_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("windowLibraries");
+    QTest::newRow("dravelrvxd") << serviceProgram << false;
+    // The window program shows that the check sees such a library when one is there.
+    QTest::newRow("DravelRVX") << windowProgram << true;
+}
 
-        const QByteArray out = bridge.readAllStandardOutput();
-        QVERIFY(!out.contains('\x1b'));
-        const QStringList lines = QString::fromLocal8Bit(out).split(u'\n', Qt::SkipEmptyParts);
-        verifyOneLinePerLine(lines);
-        for (const QString &line : lines.filter(u"FORGED"_qs))
-            QVERIFY2(line.contains(u"\\n13-12 00:00:00 - order: FORGED"), qPrintable(line));
-        QCOMPARE(lines.filter(u" - order: 4711\\r\\n13-12 00:00:00 - order: FORGED\\x1b[2J"_qs).size(), 1);
-        QCOMPARE(lines.filter(u"/bad\\n13-12 00:00:00 - order: FORGED.xml"_qs).size(), 1);
-        const QStringList logFiles = folder.list(QStringLiteral("work/RVX/LOGS"));
-        QCOMPARE(logFiles.size(), 1);
-        const QByteArray logFile = folder.read(u"work/RVX/LOGS/"_qs + logFiles.constFirst());
-        QVERIFY(logFile.endsWith("\r\n"));
-        QStringList fileLines = QString::fromLatin1(logFile).split(u"\r\n"_qs);
-        fileLines.removeLast();
-        verifyOneLinePerLine(fileLines);
-    }
+// A server without a display has none of the widget, GUI, X or OpenGL libraries; the service must not
+// need one, not even through another library.
+void TestHeadless::serviceLoadsNoWindowLibrary() {
+    QFETCH(QString, program);
+    QFETCH(bool, windowLibraries);
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {program});
+    QVERIFY(ldd.waitForFinished(20000));
+    QCOMPARE(ldd.exitCode(), 0);
+    const QString loaded = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    QVERIFY2(loaded.contains(u"libQt6Core.so"), qPrintable(loaded));
+    const QRegularExpression windowLibrary(
+        QStringLiteral(
+            R"(^\s*(libQt6(Widgets|Gui|OpenGL|XcbQpa)|libX|libxcb|libxkb|libE?GL|libOpenGL|libGLX|)"
+            R"(libwayland)\S*)"),
+        QRegularExpression::MultilineOption);
+    QStringList found;
+    for (auto it = windowLibrary.globalMatch(loaded); it.hasNext();)
+        found.append(it.next().captured(0).trimmed());
+    if (windowLibraries)
+        QVERIFY2(found.contains(u"libQt6Widgets.so.6"), qPrintable(loaded));
+    else
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u", ")));
+}
 
-    // What the unit allows the service, as far as it can be had without systemd: no writable and
-    // executable memory, the umask, and an address space of half the unit's memory ceiling (the address space
-    // is always larger than the memory in use).
-    void TestHeadless::booksUnderTheServiceConditions() {
-        TestFolder folder;
-        const QString program = QStringLiteral(RVX_SERVICE_PROGRAM);
-        const QString work = folder.path(QStringLiteral("work"));
-        prepareBookingFolder(work);
-        QProcessEnvironment environment = withoutDisplay();
-        environment.insert(u"QT_ENABLE_REGEXP_JIT"_qs, u"0"_qs);
-        const auto serviceConditions = [] {
-            constexpr rlim_t addressSpace = rlim_t(256) << 20;
-            const rlimit limit{addressSpace, addressSpace};
-            ::umask(0077);
-            if (::setrlimit(RLIMIT_AS, &limit) != 0 ||
-                ::prctl(PR_SET_MDWE, PR_MDWE_REFUSE_EXEC_GAIN, 0, 0, 0) != 0)
-                ::_exit(125);
-        };
-        QProcess probe;
-        probe.setChildProcessModifier(serviceConditions);
-        probe.start(QStringLiteral("true"), QStringList());
-        QVERIFY(probe.waitForFinished(20000));
-        if (probe.exitCode() == 125)
-            QSKIP("this kernel cannot refuse writable and executable memory (Linux 6.3 and later can)");
-        QProcess bridge;
-        bridge.setProcessEnvironment(environment);
-        bridge.setChildProcessModifier(serviceConditions);
-        bookHeldBackOrder(bridge, program, work);
-        QVERIFY2(acknowledgements(work).first().startsWith(u"Vorta_1_4711_"),
-                 qPrintable(acknowledgements(work).first()));
-        stopBridge(bridge, SIGTERM);
-    }
-
-    void TestHeadless::testDatabase_data() {
-        QTest::addColumn<QString>("program");
-        QTest::addColumn<QByteArray>("server");
-        QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("standardOutput");
-        QTest::addColumn<QString>("standardError");
-        for (const QString &program : {serviceProgram, windowProgram}) {
-            const QByteArray name = QFileInfo(program).fileName().toUtf8();
-            QTest::addRow("%s, embedded database", name.constData())
-                << program << QByteArray("sqlite:rvx.db") << 0 << u"met succes geopend"_qs << QString();
-            QTest::addRow("%s, database that cannot be made", name.constData())
-                << program << QByteArray("sqlite:/proc/rvx/rvx.db") << 1 << QString()
-                << u"Database koppeling mislukt: "_qs;
-        }
-    }
-
-    void TestHeadless::testDatabase() {
-        QFETCH(QString, program);
-        QFETCH(QByteArray, server);
-        QFETCH(int, exitCode);
-        QFETCH(QString, standardOutput);
-        QFETCH(QString, standardError);
-        TestFolder folder;
-        prepareBookingFolder(folder.path());
-        QByteArray settings = folder.read(QStringLiteral("DravelRVX.xml"));
-        settings.replace("sqlite:rvx.db", server);
-        folder.write(QStringLiteral("DravelRVX.xml"), settings);
-
-        QProcess process;
-        process.setProcessEnvironment(withoutDisplay());
-        process.start(program, {u"--test-database"_qs, u"--folder"_qs, folder.path()});
-        QVERIFY(process.waitForFinished(20000));
-        QCOMPARE(process.exitCode(), exitCode);
-        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-        QVERIFY2(out.contains(standardOutput), qPrintable(out));
-        QVERIFY2(err.contains(standardError), qPrintable(err));
-        // A test starts nothing and writes no settings or working folders.
-        QCOMPARE(folder.read(QStringLiteral("DravelRVX.xml")), settings);
-        QVERIFY(!folder.exists(QStringLiteral("RVX")));
-    }
-
-    void TestHeadless::serviceLoadsNoWindowLibrary_data() {
-        QTest::addColumn<QString>("program");
-        QTest::addColumn<bool>("windowLibraries");
-        QTest::newRow("dravelrvxd") << serviceProgram << false;
-        // The window program shows that the check sees such a library when one is there.
-        QTest::newRow("DravelRVX") << windowProgram << true;
-    }
-
-    // A server without a display has none of the widget, GUI, X or OpenGL libraries; the service must not
-    // need one, not even through another library.
-    void TestHeadless::serviceLoadsNoWindowLibrary() {
-        QFETCH(QString, program);
-        QFETCH(bool, windowLibraries);
-        QProcess ldd;
-        ldd.start(QStringLiteral("ldd"), {program});
-        QVERIFY(ldd.waitForFinished(20000));
-        QCOMPARE(ldd.exitCode(), 0);
-        const QString loaded = QString::fromLocal8Bit(ldd.readAllStandardOutput());
-        QVERIFY2(loaded.contains(u"libQt6Core.so"), qPrintable(loaded));
-        const QRegularExpression windowLibrary(
-            QStringLiteral(
-                R"(^\s*(libQt6(Widgets|Gui|OpenGL|XcbQpa)|libX|libxcb|libxkb|libE?GL|libOpenGL|libGLX|)"
-                R"(libwayland)\S*)"),
-            QRegularExpression::MultilineOption);
-        QStringList found;
-        for (auto it = windowLibrary.globalMatch(loaded); it.hasNext();)
-            found.append(it.next().captured(0).trimmed());
-        if (windowLibraries)
-            QVERIFY2(found.contains(u"libQt6Widgets.so.6"), qPrintable(loaded));
-        else
-            QVERIFY2(found.isEmpty(), qPrintable(found.join(u", ")));
-    }
-
-    QTEST_GUILESS_MAIN(TestHeadless)
+QTEST_GUILESS_MAIN(TestHeadless)
 #include "test_headless.moc"
