@@ -308,7 +308,7 @@ void TestHeadless::logLinesFromOutsideStayOneLine() {
                   "<orderId>4711\r\n13-12 00:00:00 - order: FORGED\x1b[2J</orderId>");
     folder.write(QStringLiteral("work/inbox/order.xml"), order);
     folder.write(QStringLiteral("work/inbox/bad\n13-12 00:00:00 - order: FORGED.xml"),
-                 "<no_order_exchange/>");
+                 "<no_order_exchange></no_order_exchange>");
     QProcess bridge;
     bridge.setProcessEnvironment(withoutDisplay());
     bookHeldBackOrder(bridge, program, work);
