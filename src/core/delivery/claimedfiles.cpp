@@ -3,6 +3,7 @@
 #include "core/inbox/orderfiletext.h"
 #include "core/inbox/recordcutter.h"
 #include "core/log/activitylog.h"
+#include "core/platform/checkedinboxfile.h"
 #include "core/platform/clock.h"
 #include "core/platform/freename.h"
 #include "core/platform/paths.h"
@@ -172,6 +173,7 @@ QList<ProgressRecord> ClaimedFiles::recordClaims(const QList<InboxFile> &files) 
         r.token = newToken(clock_);
         r.inboxPath = file.path;
         r.fileName = file.name;
+        r.identity = file.identity;
         r.claimedPath = file.path + QLatin1Char('.') + r.token + QLatin1StringView(".rvxclaim");
         claims.append(r);
         firstRides.append(qBound(1, file.expectedRecords, batchSize));
@@ -240,27 +242,40 @@ void ClaimedFiles::processOne(ProgressRecord &r) {
 
 void ClaimedFiles::processClaimed(ProgressRecord &r) {
     blocked_.remove(r.token);
-    QFile file(r.claimedPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw RvxError(QStringLiteral("Kan bestand %1 niet openen: %2")
-                           .arg(r.claimedPath, systemErrorText(file.errorString())));
+    // Opened once, and only what was checked before the claim is read: the inbox's writer can rename and
+    // replace files there, the claimed one too.
+    const CheckedInboxFile file(r.claimedPath, settings_.fileOnly().inboxFileLimit);
+    const QString key = QLatin1StringView("claimed:") + r.token;
+    const FileIdentity opened{quint64(file.status().st_dev), quint64(file.status().st_ino)};
+    if (file.verdict() == CheckedInboxFile::Verdict::NotARegularFile ||
+        (r.identity.known() && opened != r.identity)) {
+        hooks_.once(key,
+                    QStringLiteral("Onder de naam van het geclaimde bestand %1 staat nu %2, niet het "
+                                   "bestand dat werd geclaimd; het wordt niet gelezen en de orders ervan "
+                                   "wachten")
+                        .arg(r.claimedPath, file.verdict() == CheckedInboxFile::Verdict::NotARegularFile
+                                                ? file.kind()
+                                                : QStringLiteral("een ander bestand")));
+        return;
+    }
+    if (file.verdict() == CheckedInboxFile::Verdict::TooLarge) {
+        hooks_.once(key, file.tooLargeText());
+        return;
+    }
+    hooks_.clear(key);
     QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw RvxError(QStringLiteral("Kan bestand %1 niet lezen: %2")
-                           .arg(r.claimedPath, systemErrorText(file.errorString())));
-    const QFileDevice::Permissions permissions = file.permissions();
-    file.close();
 
     if (settings_.flag(Setting::RVXBackup)) {
-        const QString key = QLatin1StringView("backup:") + r.inboxPath;
+        const QString backupKey = QLatin1StringView("backup:") + r.inboxPath;
         try {
-            backup_.store(r.fileName, r.claimedPath, content, permissions, answers_.staging());
+            backup_.store(r.fileName, file, content, answers_.staging());
         } catch (const RvxError &e) {
-            hooks_.once(key, e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
+            hooks_.once(backupKey,
+                        e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
             giveBack(r);
             return;
         }
-        hooks_.clear(key);
+        hooks_.clear(backupKey);
     }
 
     QString text = decodeText(content);

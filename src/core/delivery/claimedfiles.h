@@ -49,6 +49,7 @@ public:
         QString path;
         QString name;
         int expectedRecords = 1;
+        FileIdentity identity; // of the file the checks before the claim looked at
     };
 
     ClaimedFiles(Settings &settings, ActivityLog &log, BookingPort &booking, const AnswerForm &answerForm,

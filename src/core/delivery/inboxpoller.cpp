@@ -161,7 +161,7 @@ std::optional<ClaimedFiles::InboxFile> InboxPoller::readyToClaim(const QString &
     }
     // A guess, for how many keys to put on record with the claim: files in UTF-16 count as one.
     const int records = int(qMin<qsizetype>(file.content.count("<order_exchange>"), ClaimedFiles::batchSize));
-    return ClaimedFiles::InboxFile{path, name, qMax(1, records)};
+    return ClaimedFiles::InboxFile{path, name, qMax(1, records), {quint64(file.device), quint64(file.inode)}};
 }
 
 void InboxPoller::rotateLog() {

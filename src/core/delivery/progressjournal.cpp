@@ -39,6 +39,9 @@ QByteArray encode(const ProgressRecord &r) {
         {QStringLiteral("inboxPath"), r.inboxPath},
         {QStringLiteral("claimedPath"), r.claimedPath},
         {QStringLiteral("fileName"), r.fileName},
+        // As text: a JSON number holds no 64-bit inode exactly.
+        {QStringLiteral("device"), QString::number(r.identity.device)},
+        {QStringLiteral("inode"), QString::number(r.identity.inode)},
         {QStringLiteral("finished"), r.finished},
         {QStringLiteral("keys"), keys},
         {QStringLiteral("answers"), answers},
@@ -89,6 +92,8 @@ Line decode(const QByteArray &line, ProgressRecord &r, QString &owner) {
     r.inboxPath = o.value(QLatin1StringView("inboxPath")).toString();
     r.claimedPath = o.value(QLatin1StringView("claimedPath")).toString();
     r.fileName = o.value(QLatin1StringView("fileName")).toString();
+    r.identity = {o.value(QLatin1StringView("device")).toString().toULongLong(),
+                  o.value(QLatin1StringView("inode")).toString().toULongLong()};
     r.finished = o.value(QLatin1StringView("finished")).toInt(-1);
     if (r.claimedPath.isEmpty() || r.finished < 0)
         return Line::Unreadable;
