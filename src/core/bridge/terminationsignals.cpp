@@ -12,8 +12,10 @@
 namespace {
 
 int wakeUpPipe[2] = {-1, -1};
+volatile std::sig_atomic_t signalReceived = 0;
 
 extern "C" void onTerminationSignal(int) {
+    signalReceived = 1;
     const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(wakeUpPipe[1], &byte, 1);
@@ -37,6 +39,7 @@ TerminationSignals::TerminationSignals(QObject *parent)
         throw RvxError(QStringLiteral("Kan de afhandeling van stopsignalen niet inrichten"));
     notifier_ = new QSocketNotifier(wakeUpPipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
+    signalReceived = 0;
     setHandler(onTerminationSignal);
 }
 
@@ -46,6 +49,10 @@ TerminationSignals::~TerminationSignals() {
     ::close(wakeUpPipe[0]);
     ::close(wakeUpPipe[1]);
     wakeUpPipe[0] = wakeUpPipe[1] = -1;
+}
+
+bool TerminationSignals::received() {
+    return signalReceived != 0;
 }
 
 void TerminationSignals::drain() {

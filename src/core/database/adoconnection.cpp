@@ -74,14 +74,28 @@ void AdoConnection::open() {
             throw PassingDatabaseFault(e.message());
         }
     }
+    // A database that did not answer is not asked again at once: every waiting file would otherwise cost a
+    // connect time-out of its own, and a stop would wait for all of them. The pause doubles while the
+    // database stays away, up to a minute; other login settings are tried at once.
+    const auto now = std::chrono::steady_clock::now();
+    if (failedConnect_ && failedConnect_->connectionText == connectionText_ &&
+        now - failedConnect_->at < failedConnect_->pause)
+        throw PassingDatabaseFault(failedConnect_->message);
     database_ = QSqlDatabase::addDatabase(plan_.qtDriver, connectionName_);
     database_.setDatabaseName(plan_.databaseName);
     database_.setConnectOptions(plan_.connectOptions);
     if (!database_.open()) {
         const QString message = messageOf(database_.lastError());
         close();
+        using namespace std::chrono_literals;
+        const bool again = failedConnect_ && failedConnect_->connectionText == connectionText_;
+        failedConnect_ =
+            FailedConnect{connectionText_, message, now,
+                          again ? std::min<std::chrono::milliseconds>(failedConnect_->pause * 2, 60s)
+                                : std::chrono::milliseconds(2s)};
         throw PassingDatabaseFault(message);
     }
+    failedConnect_.reset();
     try {
         prepareSession();
     } catch (...) {

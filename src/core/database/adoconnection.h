@@ -105,6 +105,14 @@ private:
     std::optional<sqlitefile::Identity> openedFile_;
     std::optional<std::chrono::steady_clock::time_point> lockedAt_;
     QString lockedMessage_;
+    // A connect that failed, by connection text: not tried again before the pause is over.
+    struct FailedConnect {
+        QString connectionText;
+        QString message;
+        std::chrono::steady_clock::time_point at;
+        std::chrono::milliseconds pause{0};
+    };
+    std::optional<FailedConnect> failedConnect_;
     bool serverIsPostgres_ = false;
     quint64 session_ = 0;
     std::chrono::steady_clock::time_point lastStatementAt_{};

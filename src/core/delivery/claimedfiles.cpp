@@ -37,6 +37,9 @@ QString newToken(const Clock &clock) {
            QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
 }
 
+// Ends the processing of a file between two records when the bridge is to stop; its claim stays open.
+struct StopBetweenRecords {};
+
 QString waitKey(const QString &token) {
     return QLatin1StringView("wait:") + token;
 }
@@ -64,6 +67,10 @@ ClaimedFiles::ClaimedFiles(Settings &settings, ActivityLog &log, BookingPort &bo
     , keys_(booking, journal_)
     , answers_(folders.outgoingBackups())
     , waiting_(clock) {}
+
+bool ClaimedFiles::stopRequested() const {
+    return hooks_.stopRequested && hooks_.stopRequested();
+}
 
 QString ClaimedFiles::inbox() const {
     const QString folder = settings_.text(Setting::xRVXInkomend);
@@ -237,8 +244,12 @@ void ClaimedFiles::processEach(const QStringList &tokens) {
 void ClaimedFiles::processOne(ProgressRecord &r) {
     if (hooks_.beforeFile)
         hooks_.beforeFile();
+    if (stopRequested())
+        return;
     try {
         processClaimed(r);
+    } catch (const StopBetweenRecords &) {
+        // Finished at the next start, from the progress on record.
     } catch (const std::exception &e) {
         log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
     }
@@ -322,6 +333,8 @@ void ClaimedFiles::processText(ProgressRecord &r, QString text) {
 void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QString record) {
     if (index < r.finished)
         return;
+    if (stopRequested())
+        throw StopBetweenRecords();
     // An answer of this file could not go out: the records after it wait, so that answers go out in order.
     if (const auto blocked = blocked_.constFind(r.token); blocked != blocked_.cend())
         throw RecordWaits(blocked.value());

@@ -42,6 +42,7 @@ public:
         std::function<void()> recordDone;
         std::function<void()> beforeFile; // between files, never within one
         std::function<void(const QString &code)> answered;
+        std::function<bool()> stopRequested; // asked before each record and each file
     };
 
     // An inbox file ready to be claimed, with the number of order records it seems to hold.
@@ -105,6 +106,7 @@ private:
     void letGo(const ProgressRecord &r);
     void forget(const ProgressRecord &r);
     bool liesInTheInbox(const ProgressRecord &r) const;
+    bool stopRequested() const;
     QString inbox() const;
     QString outbox() const;
 

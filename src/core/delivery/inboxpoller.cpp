@@ -88,6 +88,9 @@ void InboxPoller::scan() {
     };
     for (const InboxEntry &entry : entries) {
         operator_.processPendingEvents();
+        // A stop leaves the files it has not claimed where they are.
+        if (stopRequested())
+            return;
         // Without a place for the acknowledgements an order cannot be answered: it waits in the inbox.
         if (!outboxWritable())
             return;

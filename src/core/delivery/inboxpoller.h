@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <functional>
+
 #include <optional>
 
 struct InboxEntry;
@@ -43,6 +45,10 @@ public:
     const QString &HuidigeOrderId() const { return claimed_.currentOrderId(); }
 
     bool scanning() const override { return RVXBezig_; }
+    // How a running scan learns that the bridge is to stop: it then ends after the record being booked, and
+    // what is left of its files is finished at the next start.
+    void setStopRequested(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
+    bool stopRequested() const { return stopRequested_ && stopRequested_(); }
     void scanNow() override { RVXControllerTimer(); }
 
 signals:
@@ -68,6 +74,7 @@ private:
     OperatorPort &operator_;
     QTimer RVXController_;
     bool RVXBezig_ = false;
+    std::function<bool()> stopRequested_;
 
     InboxFileReader reader_;
     HourlyWarnings warnings_;
