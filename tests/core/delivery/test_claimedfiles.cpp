@@ -577,10 +577,8 @@ void TestClaimedFiles::unreadableProgressRecordIsReportedOnce() {
     drop(QStringLiteral("a.xml"), orders({1}));
     poller_->RVXControllerTimer();
     poller_->RVXControllerTimer();
-    QCOMPARE(f_->log.lines().size(), reported ? 1 : 0);
-    if (reported)
-        QVERIFY2(f_->logTexts().first().contains(QStringLiteral("onleesbaar")),
-                 qPrintable(f_->logTexts().first()));
+    // (A readable line whose file lies outside the inbox is reported too, in a line of its own.)
+    QCOMPARE(f_->logTexts().filter(QStringLiteral("onleesbaar")).size(), reported ? 1 : 0);
     QCOMPARE(dispatch_->ridesPerOrder(), (QMap<QString, int>{{QStringLiteral("1"), 1}}));
 }
 
