@@ -45,6 +45,7 @@ TerminationSignals::TerminationSignals(QObject *parent)
 
 TerminationSignals::~TerminationSignals() {
     setHandler(SIG_DFL);
+    signalReceived = 0;
     delete notifier_;
     ::close(wakeUpPipe[0]);
     ::close(wakeUpPipe[1]);

@@ -36,8 +36,9 @@ InboxPoller::InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &ope
                {[this](const QString &key, const QString &message) { logErrorOnce(key, message); },
                 [this](const QString &key) { clearReported(key); }, [this] { rotateWithinScan(); },
                 [this] { operator_.processPendingEvents(); },
-                [this](const QString &code) {
-                    emit orderAnswered(code);
+                [this](const QString &code) { emit orderAnswered(code); },
+                [this] {
+                    return stopRequested();
                 }}) {
     RVXController_.setInterval(scanIntervalMs(intervalMs));
     connect(&RVXController_, &QTimer::timeout, this, &InboxPoller::RVXControllerTimer);

@@ -148,7 +148,7 @@ void TestRunningBridge::startRestoresAndEndWrites() {
 }
 
 // A stop signal that arrives while a scan books ends the scan after the record being booked, though the
-// event loop does not run meanwhile: what is left stays claimed or in the inbox for the next start.
+// event loop does not run meanwhile: what is left stays claimed for the next start.
 void TestRunningBridge::stopSignalEndsTheScanBetweenRecords() {
     Headless h;
     TerminationSignals stopSignals;
@@ -169,9 +169,10 @@ void TestRunningBridge::stopSignalEndsTheScanBetweenRecords() {
     QCOMPARE(h.quits, 1);
     QCOMPARE(booking.accepted, 1);
     QCOMPARE(h.folder.list(QStringLiteral("outbox")), QStringList{QStringLiteral("answer_1.xml")});
+    // Both were claimed together; their progress is on record for the next start.
     const QStringList inbox = h.folder.list(QStringLiteral("inbox"));
-    QCOMPARE(inbox.size(), 2);
-    QVERIFY2(inbox.filter(QStringLiteral(".rvxclaim")).size() == 1, qPrintable(inbox.join(u' ')));
+    QVERIFY2(inbox.filter(QStringLiteral(".rvxclaim")).size() == 2, qPrintable(inbox.join(u' ')));
+    QVERIFY(h.folder.exists(QStringLiteral("RVX/VOORTGANG/voortgang.jsonl")));
     QCOMPARE(h.folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs).size(), 1);
 
     // A second stop request changes nothing.
