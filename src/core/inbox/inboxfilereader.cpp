@@ -110,24 +110,15 @@ InboxFileReader::Result InboxFileReader::waitForWriter(const QString &path) {
     return result;
 }
 
-bool InboxFileReader::unfinishedLongEnough(const QString &path, qint64 size, qint64 modifiedNs) {
+bool InboxFileReader::stoodStill(QHash<QString, Observation> &seen, const QString &path, qint64 size,
+                                 qint64 modifiedNs, qint64 forMs) const {
     const QDateTime now = clock_.now();
-    auto it = unfinished_.find(path);
-    if (it == unfinished_.end() || it->size != size || it->modifiedNs != modifiedNs) {
-        unfinished_.insert(path, Observation{size, modifiedNs, now});
+    auto it = seen.find(path);
+    if (it == seen.end() || it->size != size || it->modifiedNs != modifiedNs) {
+        seen.insert(path, Observation{size, modifiedNs, now});
         return false;
     }
-    return it->since.msecsTo(now) >= unfinishedForMs;
-}
-
-bool InboxFileReader::stableLongEnough(const QString &path, qint64 size, qint64 modifiedNs) {
-    const QDateTime now = clock_.now();
-    auto it = observations_.find(path);
-    if (it == observations_.end() || it->size != size || it->modifiedNs != modifiedNs) {
-        observations_.insert(path, Observation{size, modifiedNs, now});
-        return false;
-    }
-    return it->since.msecsTo(now) >= stableForMs;
+    return it->since.msecsTo(now) >= forMs;
 }
 
 InboxFileReader::Result InboxFileReader::read(const QString &path, qint64 sizeLimit,
@@ -148,7 +139,8 @@ InboxFileReader::Result InboxFileReader::read(const QString &path, qint64 sizeLi
     // A writer may close the file between rounds of writing: an unfinished text waits until it has not
     // changed for a while, and is taken as it is then.
     const auto finishedOrLeftAlone = [&](Result &read) {
-        if (endsWithRootClosed(read.content) || unfinishedLongEnough(path, info.st_size, modifiedNs))
+        if (endsWithRootClosed(read.content) ||
+            stoodStill(unfinished_, path, info.st_size, modifiedNs, unfinishedForMs))
             unfinished_.remove(path);
         else
             read = Result(); // still being written, for all we can tell
@@ -164,7 +156,7 @@ InboxFileReader::Result InboxFileReader::read(const QString &path, qint64 sizeLi
     if (leases_ == Leases::UseWhereSupported && (errno == EAGAIN || errno == EBUSY))
         return waitForWriter(path); // someone has it open for writing
 
-    if (!stableLongEnough(path, info.st_size, modifiedNs))
+    if (!stoodStill(observations_, path, info.st_size, modifiedNs, stableForMs))
         return waitForWriter(path);
     observations_.remove(path);
     waits_.remove(path);

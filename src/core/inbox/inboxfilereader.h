@@ -68,8 +68,9 @@ private:
         qint64 modifiedNs;
         QDateTime since;
     };
-    bool stableLongEnough(const QString &path, qint64 size, qint64 modifiedNs);
-    bool unfinishedLongEnough(const QString &path, qint64 size, qint64 modifiedNs);
+    // Whether the file has kept its size and time stamp for forMs, as `seen` remembers it.
+    bool stoodStill(QHash<QString, Observation> &seen, const QString &path, qint64 size, qint64 modifiedNs,
+                    qint64 forMs) const;
     Result waitForWriter(const QString &path);
 
     const Clock &clock_;
