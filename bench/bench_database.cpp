@@ -1,5 +1,6 @@
-// What the database layer costs per booking next to the same statements sent directly: opening the empty
-// ride query, the insert of a ride of realistic width, the look-up by temporary key and the journal row.
+// What the database layer costs per booking next to the same statements prepared once and bound directly:
+// the ride query's layout, the insert of a ride of realistic width (reporting the ride's identity where
+// the database can; elsewhere the look-up by temporary key follows) and the journal row.
 // Run: bench_database [--rides N] (default 2000) [--backend sqlite|postgresql|both] (default both).
 // PostgreSQL runs when RVX_PG_ODBC, RVX_PG_USER and RVX_PG_PASSWORD name a server (./test.sh sets them).
 #include "benchsupport.h"
@@ -25,63 +26,79 @@
 
 #include <ctime>
 #include <map>
+#include <set>
+#include <string>
 #include <variant>
 
 namespace {
 
 using namespace layerbooking;
 
-// The same work without the layer: the same four statements through Qt Sql directly.
+// The same work without the layer: the same statements through Qt Sql directly, each prepared once and
+// bound anew for every ride, as a program written for this one job would send them.
 class DirectStatements {
 public:
-    DirectStatements(QSqlDatabase database, bool sqlite)
+    DirectStatements(QSqlDatabase database, bool sqlite, bool returning)
         : database_(std::move(database))
-        , sqlite_(sqlite) {}
-
-    void book(int number, const QString &key) {
-        QSqlQuery layout(database_);
-        layout.setForwardOnly(true);
-        check(layout.exec(emptyRide), layout);
-        layout.record();
-
-        std::map<int, QVariant> byColumn; // in the order of the column list, the last value standing
+        , sqlite_(sqlite)
+        , returning_(returning)
+        , insert_(database_)
+        , lookup_(database_)
+        , journal_(database_) {
         const std::span<const ColumnSpec> columns = planningColumns();
-        for (const auto &[column, value] : rideValues(number, key)) {
+        for (const auto &[column, value] : rideValues(0, QString())) {
             const auto spec = std::find_if(columns.begin(), columns.end(),
                                            [&](const ColumnSpec &c) { return qstrcmp(c.name, column) == 0; });
-            byColumn[int(spec - columns.begin())] = toVariant(value);
+            columnOf_[column] = int(spec - columns.begin());
         }
+        std::set<int> indexes;
+        for (const auto &entry : columnOf_)
+            indexes.insert(entry.second);
         QString names;
         QString markers;
-        for (const auto &entry : byColumn) {
-            names += (names.isEmpty() ? QString() : QStringLiteral(", ")) +
-                     QLatin1StringView(columns[entry.first].name);
+        for (const int index : indexes) {
+            names +=
+                (names.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1StringView(columns[index].name);
             markers += markers.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
         }
-        QSqlQuery insert(database_);
-        check(insert.prepare(QStringLiteral("INSERT INTO PLANNING (%1) VALUES (%2)").arg(names, markers)),
-              insert);
+        insert_.setForwardOnly(true);
+        check(insert_.prepare(
+                  QStringLiteral("INSERT INTO PLANNING (%1) VALUES (%2)%3")
+                      .arg(names, markers, returning_ ? QStringLiteral(" RETURNING pla_id") : QString())),
+              insert_);
+        lookup_.setForwardOnly(true);
+        check(lookup_.prepare(lookupSql), lookup_);
+        check(journal_.prepare(journalSql), journal_);
+    }
+
+    void book(int number, const QString &key) {
+        std::map<int, QVariant> byColumn; // in the order of the column list, the last value standing
+        for (const auto &[column, value] : rideValues(number, key))
+            byColumn[columnOf_.at(column)] = toVariant(value);
+        int marker = 0;
         for (const auto &entry : byColumn)
-            insert.addBindValue(entry.second);
-        check(insert.exec(), insert);
-
-        QSqlQuery lookup(database_);
-        lookup.setForwardOnly(true);
-        check(lookup.prepare(lookupSql), lookup);
-        lookup.addBindValue(key);
-        check(lookup.exec(), lookup);
+            insert_.bindValue(marker++, entry.second);
+        check(insert_.exec(), insert_);
         int id = 0;
-        int count = 0;
-        while (lookup.next()) {
-            if (count++ == 0)
-                id = lookup.value(0).toInt();
+        if (returning_) {
+            if (insert_.next())
+                id = insert_.value(0).toInt();
+            while (insert_.next()) {
+            }
+            insert_.finish();
+        } else {
+            lookup_.bindValue(0, key);
+            check(lookup_.exec(), lookup_);
+            for (int count = 0; lookup_.next(); ++count) {
+                if (count == 0)
+                    id = lookup_.value(0).toInt();
+            }
+            lookup_.finish();
         }
-
-        QSqlQuery journal(database_);
-        check(journal.prepare(journalSql), journal);
-        journal.addBindValue(id);
-        journal.addBindValue(QString::number(number));
-        check(journal.exec(), journal);
+        const QVariantList journal = journalValues(id, number);
+        for (qsizetype i = 0; i < journal.size(); ++i)
+            journal_.bindValue(int(i), journal.at(i));
+        check(journal_.exec(), journal_);
     }
 
 private:
@@ -103,6 +120,11 @@ private:
 
     QSqlDatabase database_;
     bool sqlite_;
+    bool returning_;
+    std::map<std::string, int> columnOf_;
+    QSqlQuery insert_;
+    QSqlQuery lookup_;
+    QSqlQuery journal_;
 };
 
 struct Rates {
@@ -131,7 +153,8 @@ Rates measure(Settings &settings, const ProgramFolders &folders, const QString &
             pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
         }
-        DirectStatements statements(direct, qtDriver == QLatin1StringView("QSQLITE"));
+        DirectStatements statements(direct, qtDriver == QLatin1StringView("QSQLITE"),
+                                    ado.insertReportsIdentity());
         const int blocks = qBound(1, rides / 50, 20);
         qint64 layerNs = 0;
         qint64 directNs = 0;

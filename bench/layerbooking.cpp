@@ -5,10 +5,14 @@
 namespace layerbooking {
 
 const QString emptyRide = QStringLiteral("SELECT * FROM PLANNING WHERE 1=0");
-const QString lookupSql = QStringLiteral("select * from planning where pla_temp=?");
+const QString lookupSql = QStringLiteral("select pla_id from planning where pla_temp=?");
 const QString journalSql =
     QStringLiteral("INSERT INTO TRANSACTIES (tra_gebruiker, tra_ritstaat, tra_rit, tra_wagen, "
-                   "tra_chauffeur, tra_code, tra_opmerking) VALUES  (0,0,?,0,0,91,?)");
+                   "tra_chauffeur, tra_code, tra_opmerking) VALUES  (?,?,?,?,?,?,?)");
+
+QVariantList journalValues(qint32 rideId, int number) {
+    return {0, 0, rideId, 0, 0, 91, QString::number(number)};
+}
 
 std::vector<std::pair<const char *, Value>> rideValues(int number, const QString &key) {
     const QDateTime now = QDateTime::currentDateTime();
@@ -116,12 +120,15 @@ void bookThroughTheLayer(RideQuery &rit, LookupQuery &lookup, AdoCommand &journa
     for (const auto &[column, value] : rideValues(number, key))
         setIntoRide(rit, column, value);
     rit.post();
+    journal.setSql(journalSql);
+    if (const std::optional<qint32> rideId = rit.storedIdentity()) {
+        journal.execute(journalValues(*rideId, number));
+        return;
+    }
     lookup.setSql(lookupSql);
     lookup.open({rit.text(u"pla_temp")});
-    if (lookup.recordCount() > 0) {
-        journal.setSql(journalSql);
-        journal.execute({lookup.integer(u"pla_id"), QString::number(number)});
-    }
+    if (lookup.recordCount() > 0)
+        journal.execute(journalValues(lookup.integer(u"pla_id"), number));
 }
 
 } // namespace layerbooking

@@ -11,7 +11,8 @@
 #include <variant>
 #include <vector>
 
-// One booking of a realistic ride through the database layer: the four statements a booking sends.
+// One booking of a realistic ride through the database layer: the statements a booking sends (the ride
+// insert, the look-up by temporary key where the insert cannot report the ride's identity, the journal).
 // Shared by the database benchmark and the end-to-end benchmark, which compares itself with it.
 namespace layerbooking {
 
@@ -20,6 +21,8 @@ using Value = std::variant<qint32, double, QString, QDateTime>;
 extern const QString emptyRide;
 extern const QString lookupSql;
 extern const QString journalSql;
+// The values of the journal statement for the ride.
+QVariantList journalValues(qint32 rideId, int number);
 
 // The values of one booked ride: the new ride defaults, then what an order fills in.
 std::vector<std::pair<const char *, Value>> rideValues(int number, const QString &key);

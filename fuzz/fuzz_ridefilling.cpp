@@ -163,7 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     try {
         QString huidigeOrderId;
-        temporaryKey = booking::fillRide(b.rit, order, b.settings, b.keys, huidigeOrderId);
+        booking::fillRide(b.rit, order, b.settings, huidigeOrderId);
+        // As the booking does, just before it stores the row.
+        b.rit.setText(u"pla_temp", b.keys.unique());
+        temporaryKey = b.rit.text(u"pla_temp");
     } catch (const RvxError &e) {
         if (e.message().isEmpty())
             fail("refused without a message", text);

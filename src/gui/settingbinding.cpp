@@ -2,8 +2,34 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QToolTip>
+#include <QValidator>
+
+namespace {
+
+// The settings file cannot hold a NUL character, which a paste can bring in: a text holding one is
+// refused as a whole, and the operator is told why.
+class StorableTextValidator : public QValidator {
+public:
+    explicit StorableTextValidator(QLineEdit *field)
+        : QValidator(field)
+        , field_(field) {}
+
+    State validate(QString &input, int &) const override {
+        if (!input.contains(QChar(u'\0')))
+            return Acceptable;
+        QToolTip::showText(field_->mapToGlobal(QPoint(0, field_->height())), nulRefused, field_);
+        return Invalid;
+    }
+
+private:
+    QLineEdit *field_;
+};
+
+} // namespace
 
 void bindText(QLineEdit *field, Settings &settings, Setting setting) {
+    field->setValidator(new StorableTextValidator(field));
     field->setText(settings.text(setting));
     QObject::connect(field, &QLineEdit::textChanged, &settings,
                      [&settings, setting](const QString &text) { settings.setText(setting, text); });

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -42,6 +43,7 @@ private slots:
     void servesAsService();
     void goesOnWhenStandardOutputCloses_data();
     void goesOnWhenStandardOutputCloses();
+    void everyInboxFileIsHandled();
     void logLinesFromOutsideStayOneLine();
     void booksUnderTheServiceConditions();
     void testDatabase_data();
@@ -371,6 +373,52 @@ void TestHeadless::servesAsService() {
     QVERIFY(written.contains("<NormPos>"));
 }
 
+// Names a Windows writer or a broken program may give: whatever the bytes, the file is booked or refused
+// and answered, and an order's numbers are read whole.
+void TestHeadless::everyInboxFileIsHandled() {
+    TestFolder folder;
+    const QString program = QStringLiteral(RVX_SERVICE_PROGRAM);
+    const QString work = folder.path(QStringLiteral("work"));
+    prepareBookingFolder(work);
+    const QByteArray order = folder.read(QStringLiteral("work/inbox/order.xml"));
+    const QByteArray inbox = QFile::encodeName(work + u"/inbox/"_qs);
+    const auto put = [&](const QByteArray &name, QByteArray content) {
+        QFile file(QFile::decodeName(inbox + "new.tmp"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        file.close();
+        QCOMPARE(std::rename(QByteArray(inbox + "new.tmp").constData(), QByteArray(inbox + name).constData()),
+                 0);
+    };
+    const auto withOrderId = [&](const QByteArray &id) {
+        return QByteArray(order).replace("<orderId>4711</orderId>",
+                                         QByteArray("<orderId>" + id + "</orderId>"));
+    };
+    put("caf\xE9.xml", withOrderId("4712"));          // Windows-1252
+    put("half\xC3.XML", withOrderId("4713"));         // a sequence cut short
+    put("pair\xED\xA0\x80.xml", withOrderId("4714")); // half a surrogate pair, encoded
+    put("amount.xml", withOrderId("4715").replace("<p_TotalCost>12.50</p_TotalCost>",
+                                                  QByteArray("<p_TotalCost>5e1\0junk</p_TotalCost>", 36)));
+    put("no-envelope\xE9.xml", "<order_exchange/>");
+
+    QProcess bridge;
+    bridge.setProcessEnvironment(withoutDisplay());
+    startBridge(bridge, program, {u"--headless"_qs, u"--folder"_qs, work}, work);
+    QTRY_COMPARE_WITH_TIMEOUT(acknowledgements(work).size(), 5, 60000);
+    stopBridge(bridge, SIGTERM);
+
+    QStringList answered = acknowledgements(work);
+    for (QString &name : answered)
+        name = name.section(u'_', 1, 2);
+    answered.sort();
+    QCOMPARE(answered, (QStringList{u"1_4711"_qs, u"1_4712"_qs, u"1_4713"_qs, u"1_4714"_qs, u"2_4715"_qs}));
+    QCOMPARE(QDir(work + u"/inbox"_qs).entryList(QDir::Files | QDir::Hidden), QStringList());
+    const QString out = QString::fromLocal8Bit(bridge.readAllStandardOutput());
+    QVERIFY2(out.contains(u"Ongeldig pakket ontvangen - "_qs + work + u"/inbox/no-envelope\\xE9.xml"_qs),
+             qPrintable(out));
+    QVERIFY2(out.contains(u"is not a valid floating point value for field"_qs), qPrintable(out));
+    QVERIFY(folder.list(QStringLiteral("work/RVX/BACKUPS/IN")).contains(u"caf\\xE9.xml"_qs));
+}
+
 void TestHeadless::goesOnWhenStandardOutputCloses_data() {
     addHeadlessRows();
 }
@@ -411,7 +459,8 @@ void TestHeadless::logLinesFromOutsideStayOneLine() {
     order.replace("<orderId>4711</orderId>",
                   "<orderId>4711\r\n13-12 00:00:00 - order: FORGED\x1b[2J</orderId>");
     folder.write(QStringLiteral("work/inbox/order.xml"), order);
-    folder.write(QStringLiteral("work/inbox/bad\n13-12 00:00:00 - order: FORGED.xml"), "no order exchange");
+    folder.write(QStringLiteral("work/inbox/bad\n13-12 00:00:00 - order: FORGED.xml"),
+                 "<no_order_exchange></no_order_exchange>");
     QProcess bridge;
     bridge.setProcessEnvironment(withoutDisplay());
     bookHeldBackOrder(bridge, program, work);
@@ -435,8 +484,8 @@ void TestHeadless::logLinesFromOutsideStayOneLine() {
 }
 
 // What the unit allows the service, as far as it can be had without systemd: no writable and
-// executable memory, the umask, and an address space of half the unit's memory ceiling (the address space is
-// always larger than the memory in use).
+// executable memory, the umask, and an address space of half the unit's memory ceiling (the address space
+// is always larger than the memory in use).
 void TestHeadless::booksUnderTheServiceConditions() {
     TestFolder folder;
     const QString program = QStringLiteral(RVX_SERVICE_PROGRAM);

@@ -2,6 +2,7 @@
 #include "core/platform/rvxerror.h"
 #include "gui/pages/parameterspage.h"
 #include "gui/programversion.h"
+#include "gui/settingbinding.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 class TestHoofdscherm : public QObject {
     Q_OBJECT
@@ -30,6 +32,7 @@ private slots:
     void vehicleFieldsAreNarrow();
     void typedFolderIsUsedByNextScan();
     void typedNonAsciiTextReachesSetting();
+    void pastedNulIsRefused();
     void pluggedInBookingReceivesRecords();
     void settingChangedElsewhereShowsInField();
     void folderPicker_data();
@@ -345,6 +348,18 @@ void TestHoofdscherm::typedNonAsciiTextReachesSetting() {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("€é"));
     QApplication::sendEvent(carrier, &press);
     QCOMPARE(f.core().settings.text(Setting::RVX_Vervoerder), QStringLiteral("€é"));
+}
+
+// The settings file cannot hold a NUL: the setting would be cut there at the next start.
+void TestHoofdscherm::pastedNulIsRefused() {
+    BridgeFixture f;
+    f.window().show();
+    auto *password = f.find<QLineEdit>(QStringLiteral("xPaswoordSQL"));
+    password->insert(QStringLiteral("ab"));
+    password->insert(QStringLiteral("c") + QChar(u'\0') + QStringLiteral("d")); // what a paste does
+    QCOMPARE(password->text(), QStringLiteral("ab"));
+    QCOMPARE(f.core().settings.text(Setting::xPaswoordSQL), QStringLiteral("ab"));
+    QCOMPARE(QToolTip::text(), nulRefused);
 }
 
 void TestHoofdscherm::settingChangedElsewhereShowsInField() {

@@ -93,9 +93,16 @@ bool RideBooking::book(const QStringList &record, const QString &orderIdentifier
     return true;
 }
 
-// Finds the stored row again by its temporary key and writes its journal row.
+// Writes the stored row's journal row. Where the insert reported the row's identity, that is this
+// order's ride for certain; elsewhere the row is found again by its temporary key.
 void RideBooking::store(const QString &temporaryKey, const QString &orderIdentifier,
                         const QString &huidigeOrderId) {
+    if (const std::optional<qint32> rideId = database_.RIT.storedIdentity()) {
+        crashPoint(QLatin1StringView("after-lookup"));
+        journal_.LogTransactie(0, *rideId, 0, 0, 91, orderIdentifier);
+        crashPoint(QLatin1StringView("after-journal"));
+        return;
+    }
     const int rows = findByKey(temporaryKey, huidigeOrderId, Owner::JustStored);
     if (rows == 1) {
         journal_.LogTransactie(0, database_.ADOZoekLaatste.integer(u"pla_id"), 0, 0, 91, orderIdentifier);

@@ -14,22 +14,17 @@ TransactionJournal::TransactionJournal(const Settings &settings, AdoCommand &com
     , command_(command)
     , log_(log) {}
 
-QString TransactionJournal::statement(qint32 gebruiker, qint32 ritstaat, qint32 rit, qint32 wagen,
-                                      qint32 chauffeur, qint32 code) {
-    QString numbers;
-    for (qint32 n : {gebruiker, ritstaat, rit, wagen, chauffeur, code})
-        numbers += QString::number(n) + QLatin1Char(',');
-    return QLatin1StringView("INSERT INTO TRANSACTIES (tra_gebruiker, tra_ritstaat, tra_rit, tra_wagen, "
-                             "tra_chauffeur, tra_code, tra_opmerking) VALUES  (") +
-           numbers + QLatin1StringView("?)");
+QString TransactionJournal::statement() {
+    return QStringLiteral("INSERT INTO TRANSACTIES (tra_gebruiker, tra_ritstaat, tra_rit, tra_wagen, "
+                          "tra_chauffeur, tra_code, tra_opmerking) VALUES  (?,?,?,?,?,?,?)");
 }
 
 void TransactionJournal::LogTransactie(qint32 ritstaat, qint32 rit, qint32 wagen, qint32 chauffeur,
                                        qint32 code, const QString &opmerking) {
     try {
         const qint32 gebruiker = ReadInteger(settings_.text(Setting::RVXGebruiker));
-        command_.setSql(statement(gebruiker, ritstaat, rit, wagen, chauffeur, code));
-        command_.execute({opmerking});
+        command_.setSql(statement());
+        command_.execute({gebruiker, ritstaat, rit, wagen, chauffeur, code, opmerking});
     } catch (const PassingDatabaseFault &) {
         // The ride is stored: its record waits, and the row is written when the ride is found again.
         throw;

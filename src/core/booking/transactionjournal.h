@@ -20,9 +20,9 @@ public:
     void LogTransactie(qint32 ritstaat, qint32 rit, qint32 wagen, qint32 chauffeur, qint32 code,
                        const QString &opmerking);
 
-    // The statement as sent; the remark travels as a bound value, so no quote in it can change the statement.
-    static QString statement(qint32 gebruiker, qint32 ritstaat, qint32 rit, qint32 wagen, qint32 chauffeur,
-                             qint32 code);
+    // The statement as sent, the same for every row, so that it is prepared once: the values travel
+    // bound, and no quote in the remark can change the statement.
+    static QString statement();
 
 private:
     const Settings &settings_;

@@ -1,6 +1,7 @@
 #include "core/bridge/runningbridge.h"
 
 #include "core/bridge/bridgefront.h"
+#include "core/bridge/terminationsignals.h"
 #include "core/bridge/workingfolders.h"
 #include "core/platform/rvxerror.h"
 
@@ -12,6 +13,9 @@ RunningBridge::RunningBridge(const QString &folder, const Clock &clock, Operator
     , core_(folder, clock, operatorPort, booking_, booking_) {
     connect(&core_.poller, &InboxPoller::orderAnswered, this,
             [this](const QString &code) { tally_.count(code); });
+    // A stop signal ends a running scan after the record being booked, so that the bridge stops within one
+    // record's time whatever is in the inbox. (A close chosen in the window lets the scan finish.)
+    core_.poller.setStopRequested([] { return TerminationSignals::received(); });
 }
 
 RunningBridge::~RunningBridge() {

@@ -12,11 +12,14 @@
 namespace {
 
 int wakeUpPipe[2] = {-1, -1};
+volatile std::sig_atomic_t signalReceived = 0;
 
 constexpr char closeByte = 'c';
 constexpr char reloadByte = 'r';
 
 extern "C" void onTerminationSignal(int signal) {
+    if (signal != SIGHUP)
+        signalReceived = 1;
     const int savedErrno = errno;
     const char byte = signal == SIGHUP ? reloadByte : closeByte;
     [[maybe_unused]] const ssize_t written = ::write(wakeUpPipe[1], &byte, 1);
@@ -40,15 +43,21 @@ TerminationSignals::TerminationSignals(QObject *parent)
         throw RvxError(QStringLiteral("Kan de afhandeling van stopsignalen niet inrichten"));
     notifier_ = new QSocketNotifier(wakeUpPipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
+    signalReceived = 0;
     setHandler(onTerminationSignal);
 }
 
 TerminationSignals::~TerminationSignals() {
     setHandler(SIG_DFL);
+    signalReceived = 0;
     delete notifier_;
     ::close(wakeUpPipe[0]);
     ::close(wakeUpPipe[1]);
     wakeUpPipe[0] = wakeUpPipe[1] = -1;
+}
+
+bool TerminationSignals::received() {
+    return signalReceived != 0;
 }
 
 void TerminationSignals::drain() {

@@ -14,6 +14,10 @@ public:
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;
 
+    // Whether a stop signal has arrived, even while the event loop is busy (in the middle of a scan): the
+    // scan asks between two records, so that a stop is obeyed within one record's time.
+    static bool received();
+
 signals:
     void closeRequested();
     void reloadRequested();

@@ -10,6 +10,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <atomic>
 
 namespace {
@@ -21,6 +23,13 @@ constexpr QLatin1StringView postgresLockTimeout("SET lock_timeout = '250ms'");
 // After a statement met a lock, the next ones fail at once for this long instead of each waiting its own
 // time-out: a scan over many waiting files would otherwise hold the window for one time-out per file.
 constexpr std::chrono::milliseconds lockedPause{1000};
+
+// A booking sends a handful of statements; texts that vary (a key check over a list of keys of any
+// length) must not make the kept ones grow without end.
+constexpr std::size_t maxPreparedStatements = 16;
+
+// The first SQLite that knows "INSERT ... RETURNING".
+constexpr int sqliteWithReturning = 3035000;
 
 QString uniqueConnectionName() {
     static std::atomic<int> counter{0};
@@ -65,20 +74,35 @@ void AdoConnection::open() {
             throw PassingDatabaseFault(e.message());
         }
     }
+    // A database that did not answer is not asked again at once: every waiting file would otherwise cost a
+    // connect time-out of its own, and a stop would wait for all of them. The pause doubles while the
+    // database stays away, up to a minute; other login settings are tried at once.
+    const auto now = std::chrono::steady_clock::now();
+    if (failedConnect_ && failedConnect_->connectionText == connectionText_ &&
+        now - failedConnect_->at < failedConnect_->pause)
+        throw PassingDatabaseFault(failedConnect_->message);
     database_ = QSqlDatabase::addDatabase(plan_.qtDriver, connectionName_);
     database_.setDatabaseName(plan_.databaseName);
     database_.setConnectOptions(plan_.connectOptions);
     if (!database_.open()) {
         const QString message = messageOf(database_.lastError());
         close();
+        using namespace std::chrono_literals;
+        const bool again = failedConnect_ && failedConnect_->connectionText == connectionText_;
+        failedConnect_ =
+            FailedConnect{connectionText_, message, now,
+                          again ? std::min<std::chrono::milliseconds>(failedConnect_->pause * 2, 60s)
+                                : std::chrono::milliseconds(2s)};
         throw PassingDatabaseFault(message);
     }
+    failedConnect_.reset();
     try {
         prepareSession();
     } catch (...) {
         close();
         throw;
     }
+    ++session_;
 }
 
 void AdoConnection::prepareSession() {
@@ -87,7 +111,8 @@ void AdoConnection::prepareSession() {
         openedFile_ = sqlitefile::identityOf(plan_.databaseName);
         return;
     }
-    if (odbclink::serverProductName(database_) != QLatin1StringView("PostgreSQL"))
+    serverIsPostgres_ = odbclink::serverProductName(database_) == QLatin1StringView("PostgreSQL");
+    if (!serverIsPostgres_)
         return;
     // A server too old to know the setting works as it always did: its lock waits are not bounded.
     QSqlQuery query(database_);
@@ -100,49 +125,139 @@ bool AdoConnection::databaseFileReplaced() const {
 }
 
 void AdoConnection::leaveReplacedFile() {
+    dropPreparedStatements(); // a statement left standing on a row would keep the log from emptying
     sqlitefile::emptyWriteAheadLog(database_, plan_.databaseName);
     close();
 }
 
+void AdoConnection::dropPreparedStatements() {
+    prepared_.clear();
+}
+
 void AdoConnection::close() {
+    dropPreparedStatements();
     if (!database_.isValid())
         return;
     database_.close();
     database_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
     openedFile_.reset();
+    serverIsPostgres_ = false;
 }
 
-QSqlQuery AdoConnection::execute(const QString &sql, const QVariantList &values, Access access) {
+std::chrono::steady_clock::duration AdoConnection::quietFor() const {
+    return std::chrono::steady_clock::now() - lastStatementAt_;
+}
+
+bool AdoConnection::insertReportsIdentity() {
+    open();
+    if (plan_.kind == BackendKind::Sqlite)
+        return sqlite3_libversion_number() >= sqliteWithReturning;
+    // SQL Server's OUTPUT clause is refused on a table with triggers, which dispatch databases have.
+    return serverIsPostgres_;
+}
+
+template <typename Attempt> void AdoConnection::runWithRetries(Access access, Attempt attempt) {
     if (lockedAt_ && std::chrono::steady_clock::now() - *lockedAt_ < lockedPause)
         throw PassingDatabaseFault(lockedMessage_);
     lockedAt_.reset();
-    for (int attempt = 1;; ++attempt) {
+    for (int attemptNumber = 1;; ++attemptNumber) {
         open();
-        QSqlError error;
-        bool passing = false;
-        {
-            QSqlQuery query(database_);
-            if (tryExecute(query, sql, values))
-                return query;
-            error = query.lastError();
-            passing = plan_.kind == BackendKind::Sqlite ? isPassingSqliteFault(error)
-                                                        : isPassingSqlState(odbclink::sqlStates(query));
-        } // the query must be gone before the connection it runs on is closed
+        const std::optional<Failure> failure = attempt(); // its query is gone before any close below
+        lastStatementAt_ = std::chrono::steady_clock::now();
+        if (!failure)
+            return;
         const bool linkLost = odbclink::connectionDead(database_);
         if (linkLost)
             close();
-        if (linkLost && access == Access::Read && attempt == 1)
+        if (linkLost && access == Access::Read && attemptNumber == 1)
             continue; // a read is safe to send once more over a new connection
         if (linkLost)
-            throw PassingDatabaseFault(messageOf(error));
-        if (passing) {
+            throw PassingDatabaseFault(messageOf(failure->error));
+        if (failure->passing) {
             lockedAt_ = std::chrono::steady_clock::now();
-            lockedMessage_ = messageOf(error);
+            lockedMessage_ = messageOf(failure->error);
             throw PassingDatabaseFault(lockedMessage_);
         }
-        throw RvxError(messageOf(error));
+        throw RvxError(messageOf(failure->error));
     }
+}
+
+AdoConnection::Failure AdoConnection::failureOf(const QSqlQuery &query) const {
+    const QSqlError error = query.lastError();
+    const bool passing = plan_.kind == BackendKind::Sqlite ? isPassingSqliteFault(error)
+                                                           : isPassingSqlState(odbclink::sqlStates(query));
+    return {error, passing};
+}
+
+QSqlQuery AdoConnection::execute(const QString &sql, const QVariantList &values, Access access) {
+    QSqlQuery result;
+    runWithRetries(access, [&]() -> std::optional<Failure> {
+        QSqlQuery query(database_);
+        if (!tryExecute(query, sql, values))
+            return failureOf(query);
+        result = std::move(query);
+        return std::nullopt;
+    });
+    return result;
+}
+
+QSqlQuery *AdoConnection::preparedStatement(const QString &sql, std::optional<Failure> &failure) {
+    if (const auto kept = prepared_.find(sql); kept != prepared_.end())
+        return kept->second.get();
+    if (prepared_.size() >= maxPreparedStatements)
+        dropPreparedStatements();
+    auto query = std::make_unique<QSqlQuery>(database_);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql)) {
+        failure = failureOf(*query);
+        return nullptr;
+    }
+    return prepared_.emplace(sql, std::move(query)).first->second.get();
+}
+
+template <typename Read>
+std::optional<AdoConnection::Failure> AdoConnection::tryPrepared(const QString &sql,
+                                                                 const QVariantList &values, Read read) {
+    std::optional<Failure> failure;
+    QSqlQuery *query = preparedStatement(sql, failure);
+    if (!query)
+        return failure;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query->bindValue(int(i), values.at(i));
+    if (query->exec() && read(*query))
+        return std::nullopt;
+    failure = failureOf(*query);
+    prepared_.erase(sql); // prepared anew next time, whatever state the failure left it in
+    return failure;
+}
+
+QSqlQuery &AdoConnection::executePrepared(const QString &sql, const QVariantList &values, Access access) {
+    QSqlQuery *result = nullptr;
+    runWithRetries(access, [&] {
+        return tryPrepared(sql, values, [&](QSqlQuery &query) {
+            result = &query;
+            return true;
+        });
+    });
+    return *result;
+}
+
+QVariant AdoConnection::executeReturning(const QString &sql, const QVariantList &values) {
+    QVariant first;
+    runWithRetries(Access::Write, [&] {
+        return tryPrepared(sql, values, [&](QSqlQuery &query) {
+            // SQLite commits when the statement ends, and reports a failed commit at its last step.
+            first = query.next() ? query.value(0) : QVariant();
+            while (query.next()) {
+            }
+            if (query.lastError().isValid())
+                return false;
+            query.finish();
+            return true;
+        });
+    });
+    return first;
 }
 
 bool AdoConnection::tryExecute(QSqlQuery &query, const QString &sql, const QVariantList &values) {

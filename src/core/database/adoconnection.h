@@ -4,15 +4,17 @@
 #include "core/database/sqlitefile.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 
 #include <chrono>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 
 class ProgramFolders;
-class QSqlError;
 class Settings;
 
 // `ADO`: the bridge's one link to the dispatch database. It connects on demand (the first operation that
@@ -50,13 +52,46 @@ public:
     // the link is lost. For a second after a lock, statements fail at once with that fault, without
     // trying. The query stands before its first row.
     QSqlQuery execute(const QString &sql, const QVariantList &values, Access access);
+    // The same for a statement sent again and again with other values: it is prepared once per
+    // connection and kept, and only bound anew. The query returned belongs to the connection: it is
+    // valid until the next statement or close; read what it holds, then let go of it.
+    QSqlQuery &executePrepared(const QString &sql, const QVariantList &values, Access access);
+    // A write whose statement reports a value of the row it wrote (INSERT ... RETURNING), prepared once
+    // like executePrepared. The statement is read to its end, so that it commits; a failure of the
+    // commit throws like a failure of the statement. Returns the first row's first value.
+    QVariant executeReturning(const QString &sql, const QVariantList &values);
+
+    // Whether an insert can report the identity of the row it stored with "RETURNING <column>":
+    // PostgreSQL and SQLite 3.35 or later can. Connects first when needed.
+    bool insertReportsIdentity();
+    // Changes with every connect, so that what was learned of the database on one connection is
+    // learned anew on the next (a lost link, a replaced database file, the login test).
+    quint64 session() const { return session_; }
+    // How long no statement has been sent: a link can be lost unnoticed meanwhile (a server restarted
+    // between two scans), and only a statement finds out.
+    std::chrono::steady_clock::duration quietFor() const;
 
     // The text of a database error as the operator should see it.
     static QString messageOf(const QSqlError &error);
 
 private:
+    // What one try of a statement met when it failed; the query is gone by then.
+    struct Failure {
+        QSqlError error;
+        bool passing = false; // busy or locked: the record waits
+    };
+    template <typename Attempt> void runWithRetries(Access access, Attempt attempt);
+    Failure failureOf(const QSqlQuery &query) const;
     void prepareSession();
     bool tryExecute(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    // The kept statement for the text, prepared on first use; nullptr with `failure` set when the
+    // database refuses to prepare it.
+    QSqlQuery *preparedStatement(const QString &sql, std::optional<Failure> &failure);
+    // One try of the kept statement: binds the values, runs it and hands it to `read`, which returns
+    // false when reading met an error. A statement that failed is dropped, to be prepared anew.
+    template <typename Read>
+    std::optional<Failure> tryPrepared(const QString &sql, const QVariantList &values, Read read);
+    void dropPreparedStatements();
     bool databaseFileReplaced() const;
     void leaveReplacedFile();
 
@@ -70,4 +105,16 @@ private:
     std::optional<sqlitefile::Identity> openedFile_;
     std::optional<std::chrono::steady_clock::time_point> lockedAt_;
     QString lockedMessage_;
+    // A connect that failed, by connection text: not tried again before the pause is over.
+    struct FailedConnect {
+        QString connectionText;
+        QString message;
+        std::chrono::steady_clock::time_point at;
+        std::chrono::milliseconds pause{0};
+    };
+    std::optional<FailedConnect> failedConnect_;
+    bool serverIsPostgres_ = false;
+    quint64 session_ = 0;
+    std::chrono::steady_clock::time_point lastStatementAt_{};
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared_;
 };

@@ -28,6 +28,11 @@ struct DecimalParts {
     int pointShift = 0; // the value is digits * 10^pointShift
 };
 
+// Larger exponents are not amounts; the bound keeps the digit string that toUnits() builds small.
+constexpr int maxExponent = 100;
+
+// Optional leading blanks, an optional sign, digits with at most one separator among them, an optional
+// exponent, optional trailing blanks: the whole text or nothing.
 std::optional<DecimalParts> splitDecimal(QStringView text, QChar separator) {
     DecimalParts parts;
     qsizetype i = skipLeadingBlanks(text);
@@ -49,13 +54,22 @@ std::optional<DecimalParts> splitDecimal(QStringView text, QChar separator) {
     if (parts.digits.isEmpty())
         return std::nullopt;
     if (i < text.size() && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
-        const QStringView exponentText = text.mid(i + 1).trimmed();
-        bool ok = false;
-        const int exponent = exponentText.toInt(&ok);
-        if (!ok || exponent < -100 || exponent > 100)
+        // Read here, digit by digit: Qt's own number reading stops at a NUL and calls what came before it
+        // the whole number.
+        ++i;
+        bool negativeExponent = false;
+        if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+            negativeExponent = text[i++] == QLatin1Char('-');
+        const qsizetype firstDigit = i;
+        int exponent = 0;
+        for (; i < text.size() && isDigit(text[i]); ++i) {
+            exponent = exponent * 10 + (text[i].unicode() - '0');
+            if (exponent > maxExponent)
+                return std::nullopt;
+        }
+        if (i == firstDigit)
             return std::nullopt;
-        parts.pointShift += exponent;
-        i = text.size();
+        parts.pointShift += negativeExponent ? -exponent : exponent;
     }
     while (i < text.size() && text[i] == QLatin1Char(' '))
         ++i;

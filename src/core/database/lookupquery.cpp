@@ -31,7 +31,16 @@ void LookupQuery::setSql(const QString &sql) {
 
 void LookupQuery::open(const QVariantList &boundValues) {
     close();
-    QSqlQuery query = connection_.execute(sql_, boundValues, AdoConnection::Access::Read);
+    // A look-up with values is the kind sent again with other ones: it is kept prepared.
+    if (boundValues.isEmpty()) {
+        QSqlQuery query = connection_.execute(sql_, boundValues, AdoConnection::Access::Read);
+        take(query);
+    } else {
+        take(connection_.executePrepared(sql_, boundValues, AdoConnection::Access::Read));
+    }
+}
+
+void LookupQuery::take(QSqlQuery &query) {
     const BackendKind backend = connection_.backend();
     row_.bind(bindFields(identityColumn(), query, backend, name_));
     int count = 0;
@@ -39,6 +48,7 @@ void LookupQuery::open(const QVariantList &boundValues) {
         if (count++ == 0)
             row_.load(query, backend);
     }
+    query.finish(); // no cursor or read lock stays behind the kept statement
     recordCount_ = count;
     open_ = true;
 }

@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 class AdoConnection;
+class QSqlQuery;
 
 // `ADOZoekLaatste`: a read-only query that finds a stored ride again. It binds `pla_id` only, counts the
 // rows of its result exactly and keeps the first row's values.
@@ -32,6 +33,9 @@ public:
     bool isNull(QStringView field) const { return row_.isNull(field); }
 
 private:
+    // Counts the rows of the executed query and keeps the first one's values.
+    void take(QSqlQuery &query);
+
     AdoConnection &connection_;
     QString name_;
     QString sql_;

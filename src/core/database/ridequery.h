@@ -6,14 +6,20 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class AdoConnection;
 
 // `RIT`: the query that holds the ride row being booked. Opening it with a condition that is never true
-// gives the layout of `planning` without rows; the 142 listed columns are checked against it. A row is
-// appended, filled through the typed field operations and posted as one INSERT of exactly the columns
-// given a value since the append.
+// gives the layout of `planning` without rows; the 142 listed columns are checked against it. That layout
+// is learned once per connection: opened again with the same text on the same connection, busy since,
+// the query starts from it without asking the database. After a pause (the first booking of a scan) it
+// asks again, which also finds a link lost meanwhile and connects anew, so that the insert after it does
+// not meet the dead link. A row is appended, filled through the typed field operations and posted as one
+// INSERT of exactly the columns given a value since the append.
 class RideQuery {
 public:
     using AfterInsert = std::function<void(RideQuery &)>;
@@ -40,6 +46,9 @@ public:
     // Sends the new row as one INSERT with bound values and commits it. Throws RvxError with the
     // database's message; the row then stays unsent and the query in insert mode.
     void post();
+    // The identity the database gave the row just posted, where the insert could report it; none
+    // before a post, after a failed one, and where the database cannot tell.
+    std::optional<qint32> storedIdentity() const { return storedIdentity_; }
 
     void setText(QStringView field, const QString &value) { writable().setText(field, value); }
     void setInteger(QStringView field, qint32 value) { writable().setInteger(field, value); }
@@ -58,15 +67,26 @@ public:
 
     const QString &name() const { return name_; }
 
+    // After how long without a statement the layout is asked for again; tests set 0 to ask every time.
+    void setLayoutTrustedFor(std::chrono::milliseconds pause) { layoutTrustedFor_ = pause; }
+
 private:
     RowBuffer &writable();
-    QString insertStatement(const std::vector<int> &fields) const;
+    QString insertStatement(const std::vector<int> &fields, bool reportIdentity) const;
+    // The listed fields bound to the result of the text, from what was learned on this connection
+    // when the text can give no row; else the text is run and the row it gives loaded.
+    void bindLayout();
 
     AdoConnection &connection_;
     QString name_;
     QString sql_;
     QString table_;
     RowBuffer row_;
+    std::vector<BoundField> layout_; // learned for layoutSql_ on the connection's session layoutSession_
+    QString layoutSql_;
+    quint64 layoutSession_ = 0;
+    std::chrono::milliseconds layoutTrustedFor_{1000};
+    std::optional<qint32> storedIdentity_;
     AfterInsert afterInsert_;
     bool open_ = false;
     bool inserting_ = false;

@@ -3,6 +3,7 @@
 #include "core/inbox/orderfiletext.h"
 #include "core/inbox/recordcutter.h"
 #include "core/log/activitylog.h"
+#include "core/platform/checkedinboxfile.h"
 #include "core/platform/clock.h"
 #include "core/platform/freename.h"
 #include "core/platform/paths.h"
@@ -36,6 +37,9 @@ QString newToken(const Clock &clock) {
            QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
 }
 
+// Ends the processing of a file between two records when the bridge is to stop; its claim stays open.
+struct StopBetweenRecords {};
+
 QString waitKey(const QString &token) {
     return QLatin1StringView("wait:") + token;
 }
@@ -63,6 +67,10 @@ ClaimedFiles::ClaimedFiles(Settings &settings, ActivityLog &log, BookingPort &bo
     , keys_(booking, journal_)
     , answers_(folders.outgoingBackups())
     , waiting_(clock) {}
+
+bool ClaimedFiles::stopRequested() const {
+    return hooks_.stopRequested && hooks_.stopRequested();
+}
 
 QString ClaimedFiles::inbox() const {
     const QString folder = settings_.text(Setting::xRVXInkomend);
@@ -156,7 +164,7 @@ void ClaimedFiles::take(const QList<InboxFile> &files) {
     if (claims.isEmpty())
         return;
     crashPoint(QLatin1StringView("after-progress"));
-    const QStringList taken = renameClaimed(claims);
+    const QStringList taken = renameClaimed(claims, files);
     // The renames survive a power cut only once the inbox folder is on disk. A share may not offer that;
     // there the server decides, and the claims stand all the same.
     if (!taken.isEmpty())
@@ -172,6 +180,7 @@ QList<ProgressRecord> ClaimedFiles::recordClaims(const QList<InboxFile> &files) 
         r.token = newToken(clock_);
         r.inboxPath = file.path;
         r.fileName = file.name;
+        r.identity = file.identity;
         r.claimedPath = file.path + QLatin1Char('.') + r.token + QLatin1StringView(".rvxclaim");
         claims.append(r);
         firstRides.append(qBound(1, file.expectedRecords, batchSize));
@@ -199,12 +208,16 @@ QList<ProgressRecord> ClaimedFiles::recordClaims(const QList<InboxFile> &files) 
     return claims;
 }
 
-QStringList ClaimedFiles::renameClaimed(const QList<ProgressRecord> &claims) {
+QStringList ClaimedFiles::renameClaimed(const QList<ProgressRecord> &claims, const QList<InboxFile> &files) {
     QStringList taken;
-    for (const ProgressRecord &r : claims) {
+    for (qsizetype i = 0; i < claims.size(); ++i) {
+        const ProgressRecord &r = claims[i];
         const QString key = QLatin1StringView("claim:") + r.inboxPath;
-        if (std::rename(QFile::encodeName(r.inboxPath).constData(),
-                        QFile::encodeName(r.claimedPath).constData()) != 0) {
+        // A name that is not UTF-8 is found by its bytes; its claim and everything after it have a name
+        // in text.
+        const QByteArray inboxFile =
+            files[i].nativePath.isEmpty() ? QFile::encodeName(r.inboxPath) : files[i].nativePath;
+        if (std::rename(inboxFile.constData(), QFile::encodeName(r.claimedPath).constData()) != 0) {
             const int error = errno;
             journal_.finish(r);
             if (error != ENOENT) // ENOENT: another bridge was first
@@ -231,8 +244,12 @@ void ClaimedFiles::processEach(const QStringList &tokens) {
 void ClaimedFiles::processOne(ProgressRecord &r) {
     if (hooks_.beforeFile)
         hooks_.beforeFile();
+    if (stopRequested())
+        return;
     try {
         processClaimed(r);
+    } catch (const StopBetweenRecords &) {
+        // Finished at the next start, from the progress on record.
     } catch (const std::exception &e) {
         log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
     }
@@ -240,27 +257,40 @@ void ClaimedFiles::processOne(ProgressRecord &r) {
 
 void ClaimedFiles::processClaimed(ProgressRecord &r) {
     blocked_.remove(r.token);
-    QFile file(r.claimedPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw RvxError(QStringLiteral("Kan bestand %1 niet openen: %2")
-                           .arg(r.claimedPath, systemErrorText(file.errorString())));
+    // Opened once, and only what was checked before the claim is read: the inbox's writer can rename and
+    // replace files there, the claimed one too.
+    const CheckedInboxFile file(r.claimedPath, settings_.fileOnly().inboxFileLimit);
+    const QString key = QLatin1StringView("claimed:") + r.token;
+    const FileIdentity opened{quint64(file.status().st_dev), quint64(file.status().st_ino)};
+    if (file.verdict() == CheckedInboxFile::Verdict::NotARegularFile ||
+        (r.identity.known() && opened != r.identity)) {
+        hooks_.once(key,
+                    QStringLiteral("Onder de naam van het geclaimde bestand %1 staat nu %2, niet het "
+                                   "bestand dat werd geclaimd; het wordt niet gelezen en de orders ervan "
+                                   "wachten")
+                        .arg(r.claimedPath, file.verdict() == CheckedInboxFile::Verdict::NotARegularFile
+                                                ? file.kind()
+                                                : QStringLiteral("een ander bestand")));
+        return;
+    }
+    if (file.verdict() == CheckedInboxFile::Verdict::TooLarge) {
+        hooks_.once(key, file.tooLargeText());
+        return;
+    }
+    hooks_.clear(key);
     QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw RvxError(QStringLiteral("Kan bestand %1 niet lezen: %2")
-                           .arg(r.claimedPath, systemErrorText(file.errorString())));
-    const QFileDevice::Permissions permissions = file.permissions();
-    file.close();
 
     if (settings_.flag(Setting::RVXBackup)) {
-        const QString key = QLatin1StringView("backup:") + r.inboxPath;
+        const QString backupKey = QLatin1StringView("backup:") + r.inboxPath;
         try {
-            backup_.store(r.fileName, r.claimedPath, content, permissions, answers_.staging());
+            backup_.store(r.fileName, file, content, answers_.staging());
         } catch (const RvxError &e) {
-            hooks_.once(key, e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
+            hooks_.once(backupKey,
+                        e.message() + QLatin1StringView("; het bestand blijft in de inkomende map"));
             giveBack(r);
             return;
         }
-        hooks_.clear(key);
+        hooks_.clear(backupKey);
     }
 
     QString text = decodeText(content);
@@ -303,6 +333,8 @@ void ClaimedFiles::processText(ProgressRecord &r, QString text) {
 void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QString record) {
     if (index < r.finished)
         return;
+    if (stopRequested())
+        throw StopBetweenRecords();
     // An answer of this file could not go out: the records after it wait, so that answers go out in order.
     if (const auto blocked = blocked_.constFind(r.token); blocked != blocked_.cend())
         throw RecordWaits(blocked.value());

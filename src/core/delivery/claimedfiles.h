@@ -42,6 +42,7 @@ public:
         std::function<void()> recordDone;
         std::function<void()> beforeFile; // between files, never within one
         std::function<void(const QString &code)> answered;
+        std::function<bool()> stopRequested; // asked before each record and each file
     };
 
     // An inbox file ready to be claimed, with the number of order records it seems to hold.
@@ -49,6 +50,8 @@ public:
         QString path;
         QString name;
         int expectedRecords = 1;
+        QByteArray nativePath; // the file's own bytes, which find it also where path cannot
+        FileIdentity identity; // of the file the checks before the claim looked at
     };
 
     ClaimedFiles(Settings &settings, ActivityLog &log, BookingPort &booking, const AnswerForm &answerForm,
@@ -72,7 +75,7 @@ private:
     // The claims with the keys of their first rides on record, or none when they cannot be written.
     QList<ProgressRecord> recordClaims(const QList<InboxFile> &files);
     // Renames each file to its claimed name; the tokens of the files this bridge got.
-    QStringList renameClaimed(const QList<ProgressRecord> &claims);
+    QStringList renameClaimed(const QList<ProgressRecord> &claims, const QList<InboxFile> &files);
     void processEach(const QStringList &tokens);
     // Processes one claimed file; a failure is logged, and the file is tried again at the next scan.
     void processOne(ProgressRecord &r);
@@ -103,6 +106,7 @@ private:
     void letGo(const ProgressRecord &r);
     void forget(const ProgressRecord &r);
     bool liesInTheInbox(const ProgressRecord &r) const;
+    bool stopRequested() const;
     QString inbox() const;
     QString outbox() const;
 

@@ -1,5 +1,6 @@
 #include "core/delivery/inboxpoller.h"
 
+#include "core/inbox/inboxlisting.h"
 #include "core/log/activitylog.h"
 #include "core/platform/operatorport.h"
 #include "core/platform/paths.h"
@@ -10,25 +11,15 @@
 #include <QDir>
 #include <QScopeGuard>
 
+#include <cerrno>
 #include <exception>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
 const QString rotationKey = QStringLiteral("rotation");
-
-// Every entry whose name ends in ".xml" in any case, folders and hidden files included, in name order.
-QFileInfoList xmlEntries(const QString &folder) {
-    const QDir dir(folder.isEmpty() ? QDir::rootPath() : folder);
-    QFileInfoList entries;
-    const QFileInfoList all = dir.entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &entry : all) {
-        if (entry.fileName().endsWith(QLatin1StringView(".xml"), Qt::CaseInsensitive))
-            entries.append(entry);
-    }
-    return entries;
-}
 
 } // namespace
 
@@ -45,8 +36,9 @@ InboxPoller::InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &ope
                {[this](const QString &key, const QString &message) { logErrorOnce(key, message); },
                 [this](const QString &key) { clearReported(key); }, [this] { rotateWithinScan(); },
                 [this] { operator_.processPendingEvents(); },
-                [this](const QString &code) {
-                    emit orderAnswered(code);
+                [this](const QString &code) { emit orderAnswered(code); },
+                [this] {
+                    return stopRequested();
                 }}) {
     RVXController_.setInterval(scanIntervalMs(intervalMs));
     connect(&RVXController_, &QTimer::timeout, this, &InboxPoller::RVXControllerTimer);
@@ -83,7 +75,7 @@ void InboxPoller::scan() {
     // Files claimed before go first, so that their orders are not overtaken by newer ones.
     if (outboxWritable())
         claimed_.resumeAll();
-    const QFileInfoList entries = xmlEntries(inbox);
+    const QList<InboxEntry> entries = xmlEntries(inbox);
     reader_.beginScan();
     const auto forgetVanished = qScopeGuard([this] { reader_.endScan(); });
     // Files are claimed in groups, so that the disk is waited for once for a group's claims and once
@@ -95,13 +87,16 @@ void InboxPoller::scan() {
             claimed_.take(std::exchange(group, {}));
         groupRecords = 0;
     };
-    for (const QFileInfo &entry : entries) {
+    for (const InboxEntry &entry : entries) {
         operator_.processPendingEvents();
+        // A stop leaves the files it has not claimed where they are.
+        if (stopRequested())
+            return;
         // Without a place for the acknowledgements an order cannot be answered: it waits in the inbox.
         if (!outboxWritable())
             return;
         try {
-            if (auto file = readyToClaim(joinPath(inbox, entry.fileName()), entry.fileName())) {
+            if (auto file = readyToClaim(entry)) {
                 groupRecords += file->expectedRecords;
                 group.append(std::move(*file));
             }
@@ -129,14 +124,16 @@ bool InboxPoller::outboxWritable() {
     return false;
 }
 
-std::optional<ClaimedFiles::InboxFile> InboxPoller::readyToClaim(const QString &path, const QString &name) {
+std::optional<ClaimedFiles::InboxFile> InboxPoller::readyToClaim(const InboxEntry &entry) {
+    const QString &path = entry.path;
     // The read only makes sure that this is a regular file nobody is still writing; the claimed file is
     // read again.
     InboxFileReader::Result file;
     try {
-        file = reader_.read(path, settings_.fileOnly().inboxFileLimit);
+        file = reader_.read(path, settings_.fileOnly().inboxFileLimit, entry.nativePath);
     } catch (const RvxError &) {
-        if (!QFileInfo::exists(path))
+        struct stat info {};
+        if (::lstat(entry.nativePath.constData(), &info) != 0 && errno == ENOENT)
             return {}; // another bridge claimed it after the listing
         throw;
     }
@@ -161,7 +158,8 @@ std::optional<ClaimedFiles::InboxFile> InboxPoller::readyToClaim(const QString &
     }
     // A guess, for how many keys to put on record with the claim: files in UTF-16 count as one.
     const int records = int(qMin<qsizetype>(file.content.count("<order_exchange>"), ClaimedFiles::batchSize));
-    return ClaimedFiles::InboxFile{path, name, qMax(1, records)};
+    return ClaimedFiles::InboxFile{
+        path, entry.name, qMax(1, records), entry.nativePath, {quint64(file.device), quint64(file.inode)}};
 }
 
 void InboxPoller::rotateLog() {

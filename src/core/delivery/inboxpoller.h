@@ -7,8 +7,11 @@
 
 #include <QTimer>
 
+#include <functional>
+
 #include <optional>
 
+struct InboxEntry;
 class ActivityLog;
 class Clock;
 class OperatorPort;
@@ -42,6 +45,10 @@ public:
     const QString &HuidigeOrderId() const { return claimed_.currentOrderId(); }
 
     bool scanning() const override { return RVXBezig_; }
+    // How a running scan learns that the bridge is to stop: it then ends after the record being booked, and
+    // what is left of its files is finished at the next start.
+    void setStopRequested(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
+    bool stopRequested() const { return stopRequested_ && stopRequested_(); }
     void scanNow() override { RVXControllerTimer(); }
 
 signals:
@@ -53,7 +60,7 @@ private:
     void scan();
     bool outboxWritable();
     // The inbox file, when it may be claimed now.
-    std::optional<ClaimedFiles::InboxFile> readyToClaim(const QString &path, const QString &name);
+    std::optional<ClaimedFiles::InboxFile> readyToClaim(const InboxEntry &entry);
     void rotateLog();
     void rotateWithinScan();
     void logError(const QString &message);
@@ -67,6 +74,7 @@ private:
     OperatorPort &operator_;
     QTimer RVXController_;
     bool RVXBezig_ = false;
+    std::function<bool()> stopRequested_;
 
     InboxFileReader reader_;
     HourlyWarnings warnings_;

@@ -1,12 +1,15 @@
 #include "core/delivery/incomingbackup.h"
 
 #include "core/platform/atomicfile.h"
+#include "core/platform/checkedinboxfile.h"
 #include "core/platform/clock.h"
 #include "core/platform/paths.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,30 +37,19 @@ QString stampedName(const QString &fileName, const QString &stamp, int attempt) 
     return base + QLatin1Char('_') + stamp + counter + suffix;
 }
 
-// Group and others may read the copy only where they may read the original; nobody but the bridge writes it.
-QFileDevice::Permissions copyPermissions(QFileDevice::Permissions original) {
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (original & QFileDevice::ReadGroup)
-        permissions |= QFileDevice::ReadGroup;
-    if (original & QFileDevice::ReadOther)
-        permissions |= QFileDevice::ReadOther;
-    return permissions;
-}
-
-// A second name of the claimed file, with the copy's permissions (which change the claimed file's too:
-// it is about to leave the inbox). False where that cannot be had: another file system, a share without
-// hard links, a file of another owner.
-bool linkWithPermissions(const QString &claimedPath, const QString &path,
-                         QFileDevice::Permissions permissions) {
-    const QByteArray from = QFile::encodeName(claimedPath);
+// A second name of the opened file itself (through its descriptor, so that a name swapped meanwhile does
+// not count), private to the bridge's user; the claimed file's mode changes with it, as it is about to leave
+// the inbox. False where that cannot be had: a file another user owns or that has other names, another file
+// system, a share without hard links.
+bool linkOpenedFile(const CheckedInboxFile &claimed, const QString &path) {
+    const struct stat &info = claimed.status();
+    if (claimed.descriptor() < 0 || info.st_uid != ::geteuid() || info.st_nlink != 1)
+        return false;
+    const QByteArray opened = "/proc/self/fd/" + QByteArray::number(claimed.descriptor());
     const QByteArray to = QFile::encodeName(path);
-    if (::link(from.constData(), to.constData()) != 0)
+    if (::fchmod(claimed.descriptor(), S_IRUSR | S_IWUSR) != 0)
         return false;
-    if (!QFile::setPermissions(path, permissions)) {
-        ::unlink(to.constData());
-        return false;
-    }
-    return true;
+    return ::linkat(AT_FDCWD, opened.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 } // namespace
@@ -66,11 +58,11 @@ IncomingBackup::IncomingBackup(QString folder, const Clock &clock)
     : folder_(std::move(folder))
     , clock_(clock) {}
 
-void IncomingBackup::store(const QString &fileName, const QString &claimedPath, const QByteArray &content,
-                           QFileDevice::Permissions original, FileBatch &batch) const {
+void IncomingBackup::store(const QString &fileName, const CheckedInboxFile &claimed,
+                           const QByteArray &content, FileBatch &batch) const {
     QString path = joinPath(folder_, fileName);
     // Nearly always the name is free and the claimed file can take a second name: nothing to compare.
-    if (linkWithPermissions(claimedPath, path, copyPermissions(original))) {
+    if (linkOpenedFile(claimed, path)) {
         batch.addFolder(folder_);
         return;
     }
@@ -81,10 +73,10 @@ void IncomingBackup::store(const QString &fileName, const QString &claimedPath, 
         slot = examine(path, content);
     }
     if (slot == Slot::Free) {
-        if (linkWithPermissions(claimedPath, path, copyPermissions(original))) {
+        if (linkOpenedFile(claimed, path)) {
             batch.addFolder(folder_);
             return;
         }
-        writeFileAtomically(path, content, copyPermissions(original));
+        writeFileAtomically(path, content, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 }

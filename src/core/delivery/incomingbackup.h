@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFileDevice>
 #include <QString>
 
+class CheckedInboxFile;
 class Clock;
 class FileBatch;
 
@@ -12,14 +12,15 @@ class IncomingBackup {
 public:
     IncomingBackup(QString folder, const Clock &clock);
 
-    // Makes sure the folder holds a file with exactly this content: under the file's own name, or, when
-    // an older, different file already has that name, under the name with a time stamp added.
-    // The copy is never more readable than the original, whose permissions are `original`. Where the
-    // claimed file lies on the same file system, the copy is a second name of it, which costs neither
-    // a copy nor a wait for the disk of its own: the name is made durable with `batch`. Throws RvxError
-    // when no such copy can be made.
-    void store(const QString &fileName, const QString &claimedPath, const QByteArray &content,
-               QFileDevice::Permissions original, FileBatch &batch) const;
+    // Makes sure the folder holds a file with exactly this content, the claimed file's as read: under the
+    // file's own name, or, when an older, different file already has that name, under the name with a time
+    // stamp added. The copy is the bridge's user's alone. Where the claimed file is the bridge's own (its
+    // user owns it, and no other name of it exists that its writer could still change it through) and lies
+    // on the same file system, the copy is a second name of the very file that was opened, which costs
+    // neither a copy nor a wait for the disk of its own: the name is made durable with `batch`. Throws
+    // RvxError when no such copy can be made.
+    void store(const QString &fileName, const CheckedInboxFile &claimed, const QByteArray &content,
+               FileBatch &batch) const;
 
 private:
     QString folder_;

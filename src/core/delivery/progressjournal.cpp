@@ -39,11 +39,18 @@ QByteArray encode(const ProgressRecord &r) {
         {QStringLiteral("inboxPath"), r.inboxPath},
         {QStringLiteral("claimedPath"), r.claimedPath},
         {QStringLiteral("fileName"), r.fileName},
+        // As text: a JSON number holds no 64-bit inode exactly.
+        {QStringLiteral("device"), QString::number(r.identity.device)},
+        {QStringLiteral("inode"), QString::number(r.identity.inode)},
         {QStringLiteral("finished"), r.finished},
         {QStringLiteral("keys"), keys},
         {QStringLiteral("answers"), answers},
     };
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    // QJsonDocument::fromJson drops a U+FEFF that starts a string; as an escape it is read back. Outside
+    // strings the line is ASCII, so every such sequence is inside one.
+    line.replace("\xEF\xBB\xBF", "\\ufeff");
+    return line + '\n';
 }
 
 QByteArray doneLine(const QString &token) {
@@ -89,8 +96,13 @@ Line decode(const QByteArray &line, ProgressRecord &r, QString &owner) {
     r.inboxPath = o.value(QLatin1StringView("inboxPath")).toString();
     r.claimedPath = o.value(QLatin1StringView("claimedPath")).toString();
     r.fileName = o.value(QLatin1StringView("fileName")).toString();
+    r.identity = {o.value(QLatin1StringView("device")).toString().toULongLong(),
+                  o.value(QLatin1StringView("inode")).toString().toULongLong()};
     r.finished = o.value(QLatin1StringView("finished")).toInt(-1);
-    if (r.claimedPath.isEmpty() || r.finished < 0)
+    // A claimed file's name carries its claim's mark, so that no two claims can hold one file (which
+    // would book its orders twice): a line that says otherwise was not written by a bridge.
+    if (!r.claimedPath.endsWith(QLatin1Char('.') + r.token + QLatin1StringView(".rvxclaim")) ||
+        r.finished < 0)
         return Line::Unreadable;
     const QJsonObject keys = o.value(QLatin1StringView("keys")).toObject();
     for (auto it = keys.constBegin(); it != keys.constEnd(); ++it) {

@@ -13,6 +13,14 @@ struct StagedAnswer {
     QString code;      // "1" or "2"; empty in journals of older versions
 };
 
+// Which file was checked before a claim: whatever lies under the claimed name later must be that file.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool known() const { return device != 0 || inode != 0; } // journals of older versions hold none
+    bool operator==(const FileIdentity &) const = default;
+};
+
 // How far this bridge has got with one inbox file it claimed, kept on disk so that a bridge stopped at any
 // moment can finish the file without losing an order, booking one twice or answering one twice.
 struct ProgressRecord {
@@ -20,7 +28,8 @@ struct ProgressRecord {
     QString inboxPath;   // where the file lay in the inbox
     QString claimedPath; // the file while this bridge holds it; it may not exist yet if the claim was cut off
     QString fileName;    // the entry's name in the inbox, for the backup copy
-    int finished = 0;    // records answered, in the order the file is cut
+    FileIdentity identity;
+    int finished = 0; // records answered, in the order the file is cut
     // Temporary keys put on record for records from `finished` on, before any of their rides is stored.
     // A record's ride may be stored under its key; a key that was never handed to the booking is unused.
     QMap<int, QString> keys;

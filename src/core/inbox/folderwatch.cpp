@@ -105,7 +105,7 @@ void FolderWatch::readEvents() {
                 continue;
             }
             if (event->len > 0 && (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)))
-                emit entryFinished(QFile::decodeName(event->name));
+                emit entryFinished(QByteArray(event->name));
         }
         if (lost)
             emit folderLost();

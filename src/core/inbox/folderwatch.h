@@ -28,7 +28,8 @@ public:
     bool watches(const QString &folder) const;
 
 signals:
-    void entryFinished(const QString &name);
+    // The entry's name as the file system holds it, which need not be UTF-8.
+    void entryFinished(const QByteArray &name);
     // The kernel's queue overflowed: entries may have been finished unannounced.
     void eventsLost();
     // The watched folder was removed, renamed or unmounted; nothing is watched any more.

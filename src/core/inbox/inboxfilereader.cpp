@@ -37,8 +37,9 @@ void ignoreLeaseBreakSignal() {
     Q_UNUSED(done);
 }
 
-// The name of the text's root element: the first tag that is not a declaration, comment or doctype.
-QString rootName(QStringView head) {
+// How the text's root element ends: "</name>", or "/>" where its start tag closes it at once. The root is
+// the first tag that is not a declaration, comment or doctype; empty when there is none.
+QString rootEnd(QStringView head) {
     for (qsizetype at = head.indexOf(u'<'); at >= 0 && at + 1 < head.size();
          at = head.indexOf(u'<', at + 1)) {
         const QChar first = head.at(at + 1);
@@ -47,13 +48,16 @@ QString rootName(QStringView head) {
         qsizetype end = at + 1;
         while (end < head.size() && !head.at(end).isSpace() && head.at(end) != u'>' && head.at(end) != u'/')
             ++end;
-        return head.mid(at + 1, end - at - 1).toString();
+        const qsizetype tagEnd = head.indexOf(u'>', end);
+        if (tagEnd > 0 && head.at(tagEnd - 1) == u'/')
+            return QStringLiteral("/>");
+        return QLatin1StringView("</") + head.mid(at + 1, end - at - 1) + QLatin1Char('>');
     }
     return {};
 }
 
-// Whether the text ends with the closing tag of its root element (white space after it allowed). Only its
-// first and last kilobytes are looked at, in the text's own encoding (UTF-16 behind a byte-order mark).
+// Whether the text ends as its root element does (white space after it allowed). Only its first and last
+// kilobytes are looked at, in the text's own encoding (UTF-16 behind a byte-order mark).
 bool endsWithRootClosed(const QByteArray &content) {
     constexpr qsizetype edge = 1024;
     const bool utf16le = content.startsWith("\xff\xfe");
@@ -71,8 +75,8 @@ bool endsWithRootClosed(const QByteArray &content) {
     if ((utf16le || utf16be) && tailStart % 2 != 0)
         ++tailStart;
     const QString tail = decode(all.sliced(tailStart)).trimmed();
-    const QString root = rootName(head);
-    return !root.isEmpty() && tail.endsWith(QLatin1StringView("</") + root + QLatin1Char('>'));
+    const QString end = rootEnd(head);
+    return !end.isEmpty() && tail.endsWith(end);
 }
 
 } // namespace
@@ -106,29 +110,21 @@ InboxFileReader::Result InboxFileReader::waitForWriter(const QString &path) {
     return result;
 }
 
-bool InboxFileReader::unfinishedLongEnough(const QString &path, qint64 size, qint64 modifiedNs) {
+bool InboxFileReader::stoodStill(QHash<QString, Observation> &seen, const QString &path, qint64 size,
+                                 qint64 modifiedNs, qint64 forMs) const {
     const QDateTime now = clock_.now();
-    auto it = unfinished_.find(path);
-    if (it == unfinished_.end() || it->size != size || it->modifiedNs != modifiedNs) {
-        unfinished_.insert(path, Observation{size, modifiedNs, now});
+    auto it = seen.find(path);
+    if (it == seen.end() || it->size != size || it->modifiedNs != modifiedNs) {
+        seen.insert(path, Observation{size, modifiedNs, now});
         return false;
     }
-    return it->since.msecsTo(now) >= unfinishedForMs;
+    return it->since.msecsTo(now) >= forMs;
 }
 
-bool InboxFileReader::stableLongEnough(const QString &path, qint64 size, qint64 modifiedNs) {
-    const QDateTime now = clock_.now();
-    auto it = observations_.find(path);
-    if (it == observations_.end() || it->size != size || it->modifiedNs != modifiedNs) {
-        observations_.insert(path, Observation{size, modifiedNs, now});
-        return false;
-    }
-    return it->since.msecsTo(now) >= stableForMs;
-}
-
-InboxFileReader::Result InboxFileReader::read(const QString &path, qint64 sizeLimit) {
+InboxFileReader::Result InboxFileReader::read(const QString &path, qint64 sizeLimit,
+                                              const QByteArray &nativePath) {
     seenThisScan_.insert(path);
-    const CheckedInboxFile file(path, sizeLimit);
+    const CheckedInboxFile file(path, sizeLimit, nativePath);
     if (file.verdict() != CheckedInboxFile::Verdict::Readable)
         return notReadable(file);
     const int fd = file.descriptor();
@@ -143,7 +139,8 @@ InboxFileReader::Result InboxFileReader::read(const QString &path, qint64 sizeLi
     // A writer may close the file between rounds of writing: an unfinished text waits until it has not
     // changed for a while, and is taken as it is then.
     const auto finishedOrLeftAlone = [&](Result &read) {
-        if (endsWithRootClosed(read.content) || unfinishedLongEnough(path, info.st_size, modifiedNs))
+        if (endsWithRootClosed(read.content) ||
+            stoodStill(unfinished_, path, info.st_size, modifiedNs, unfinishedForMs))
             unfinished_.remove(path);
         else
             read = Result(); // still being written, for all we can tell
@@ -159,7 +156,7 @@ InboxFileReader::Result InboxFileReader::read(const QString &path, qint64 sizeLi
     if (leases_ == Leases::UseWhereSupported && (errno == EAGAIN || errno == EBUSY))
         return waitForWriter(path); // someone has it open for writing
 
-    if (!stableLongEnough(path, info.st_size, modifiedNs))
+    if (!stoodStill(observations_, path, info.st_size, modifiedNs, stableForMs))
         return waitForWriter(path);
     observations_.remove(path);
     waits_.remove(path);

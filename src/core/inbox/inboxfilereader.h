@@ -53,8 +53,10 @@ public:
 
     // Throws RvxError when the file cannot be opened or read. Only regular files within the size limit
     // are read: a link could hand out a file the inbox's writer may not read, opening a FIFO could block
-    // the scan, and a huge file (or a device) could take all memory.
-    Result read(const QString &path, qint64 sizeLimit = CheckedInboxFile::defaultSizeLimit);
+    // the scan, and a huge file (or a device) could take all memory. nativePath: the file's own bytes
+    // where its name is not what QFile::encodeName(path) gives.
+    Result read(const QString &path, qint64 sizeLimit = CheckedInboxFile::defaultSizeLimit,
+                const QByteArray &nativePath = {});
 
     // Files not asked for between these calls are forgotten.
     void beginScan();
@@ -66,8 +68,9 @@ private:
         qint64 modifiedNs;
         QDateTime since;
     };
-    bool stableLongEnough(const QString &path, qint64 size, qint64 modifiedNs);
-    bool unfinishedLongEnough(const QString &path, qint64 size, qint64 modifiedNs);
+    // Whether the file has kept its size and time stamp for forMs, as `seen` remembers it.
+    bool stoodStill(QHash<QString, Observation> &seen, const QString &path, qint64 size, qint64 modifiedNs,
+                    qint64 forMs) const;
     Result waitForWriter(const QString &path);
 
     const Clock &clock_;

@@ -1,12 +1,17 @@
 #include "core/inbox/inboxwatch.h"
 
 #include "core/inbox/inboxfilereader.h"
+#include "core/inbox/inboxlisting.h"
 #include "core/inbox/scansource.h"
+#include "core/platform/paths.h"
 #include "core/settings/settings.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <utility>
+
+#include <sys/stat.h>
 
 InboxWatch::InboxWatch(Settings &settings, ScanSource &scans, QObject *parent)
     : QObject(parent)
@@ -46,8 +51,8 @@ void InboxWatch::follow() {
         folder_.watch(folder);
 }
 
-void InboxWatch::entryFinished(const QString &name) {
-    if (!name.endsWith(QLatin1StringView(".xml"), Qt::CaseInsensitive))
+void InboxWatch::entryFinished(const QByteArray &name) {
+    if (!endsInXml(name))
         return;
     announced_.insert(name);
     scanSoon();
@@ -83,10 +88,11 @@ void InboxWatch::scanFinished() {
 // its own) is taken only once it has stood still for the stability period, which the first scan only
 // starts to measure. One more scan after that period takes it, instead of the next tick. Only once per
 // finished file: one that is still left after that waits for the tick or for its writer's next close.
-void InboxWatch::recheckLeftFiles(const QSet<QString> &names) {
-    const QDir inbox(inboxFolder());
-    for (const QString &name : names) {
-        if (inbox.exists(name)) {
+void InboxWatch::recheckLeftFiles(const QSet<QByteArray> &names) {
+    const QByteArray inbox = QFile::encodeName(joinPath(inboxFolder(), QString()));
+    for (const QByteArray &name : names) {
+        struct stat info {};
+        if (::lstat(QByteArray(inbox + name).constData(), &info) == 0) {
             recheck_.start();
             return;
         }

@@ -29,12 +29,12 @@ private:
     QString inboxFolder() const;
     // Watches the folder the inbox setting names, unless that very folder is watched already.
     void follow();
-    void entryFinished(const QString &name);
+    void entryFinished(const QByteArray &name);
     void scanSoon();
     void scan();
     void scanFinished();
     // Looks once more after the stability period at files the last scan left in the inbox.
-    void recheckLeftFiles(const QSet<QString> &names);
+    void recheckLeftFiles(const QSet<QByteArray> &names);
 
     Settings &settings_;
     ScanSource &scans_;
@@ -42,8 +42,8 @@ private:
     QTimer settle_;
     QTimer recheck_;
     // Names finished since the last scan the watch started, and those that scan was started for.
-    QSet<QString> announced_;
-    QSet<QString> scannedFor_;
+    QSet<QByteArray> announced_;
+    QSet<QByteArray> scannedFor_;
     // A file was finished while a scan ran, perhaps after the scan listed the folder.
     bool scanAgain_ = false;
 };

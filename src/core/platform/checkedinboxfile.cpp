@@ -32,10 +32,10 @@ QString megabytes(qint64 bytes) {
 
 } // namespace
 
-CheckedInboxFile::CheckedInboxFile(const QString &path, qint64 sizeLimit)
+CheckedInboxFile::CheckedInboxFile(const QString &path, qint64 sizeLimit, const QByteArray &nativePath)
     : path_(path)
     , sizeLimit_(sizeLimit) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = nativePath.isEmpty() ? QFile::encodeName(path) : nativePath;
     // A look at the name before opening it: opening a device can already do something. lstat neither
     // follows nor blocks; O_NOFOLLOW and the look at the descriptor close the gap until the open.
     if (::lstat(native.constData(), &info_) != 0)

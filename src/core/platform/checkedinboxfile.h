@@ -22,8 +22,9 @@ public:
         TooLarge,        // larger than the limit: not read
     };
 
-    // Throws RvxError when the entry cannot be opened: missing, a folder, no permission.
-    CheckedInboxFile(const QString &path, qint64 sizeLimit);
+    // Throws RvxError when the entry cannot be opened: missing, a folder, no permission. nativePath: the
+    // entry's own bytes where its name is not what QFile::encodeName(path) gives.
+    CheckedInboxFile(const QString &path, qint64 sizeLimit, const QByteArray &nativePath = {});
     ~CheckedInboxFile();
     CheckedInboxFile(const CheckedInboxFile &) = delete;
     CheckedInboxFile &operator=(const CheckedInboxFile &) = delete;

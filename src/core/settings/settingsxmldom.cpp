@@ -1,5 +1,7 @@
 #include "core/settings/settingsxmldom.h"
 
+#include <QStringDecoder>
+
 namespace settingsxml {
 namespace {
 
@@ -8,6 +10,12 @@ bool isText(pugi::xml_node node) {
 }
 
 } // namespace
+
+QString fromUtf8(const char *utf8) {
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8));
+}
 
 pugi::xml_node childElement(pugi::xml_node parent, QStringView name) {
     const QByteArray wanted = name.toUtf8();
@@ -28,7 +36,7 @@ QString elementText(pugi::xml_node element) {
     QString text;
     for (pugi::xml_node child : element.children()) {
         if (isText(child))
-            text += QString::fromUtf8(child.value());
+            text += fromUtf8(child.value());
     }
     return text;
 }

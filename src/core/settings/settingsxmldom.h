@@ -9,6 +9,10 @@
 // (see settingsxmlreader.h), so what goes in and comes out here are the values themselves.
 namespace settingsxml {
 
+// The document's UTF-8 as text, a leading U+FEFF included (QString::fromUtf8 drops it as a byte-order
+// mark, so a value that starts with one would lose it at every load).
+QString fromUtf8(const char *utf8);
+
 // The first child element of that name, or a null node.
 pugi::xml_node childElement(pugi::xml_node parent, QStringView name);
 // The first child element of that name, appended at the end of parent when there is none.

@@ -2,6 +2,7 @@
 
 #include "core/platform/ansicodepage.h"
 #include "core/platform/rvxerror.h"
+#include "core/settings/settingsxmldom.h"
 #include "core/settings/xmlentities.h"
 
 #include <pugixml.hpp>
@@ -16,7 +17,7 @@ constexpr unsigned parseOptions = (pugi::parse_default & ~pugi::parse_escapes) |
                                   pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata_single;
 
 QByteArray decodedUtf8(const char *value) {
-    return xmlentities::decodeOnce(QString::fromUtf8(value)).toUtf8();
+    return xmlentities::decodeOnce(settingsxml::fromUtf8(value)).toUtf8();
 }
 
 // A settings file is three levels deep. The limit keeps the writer, which recurses, off the end of the

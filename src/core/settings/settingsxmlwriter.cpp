@@ -61,7 +61,7 @@ private:
             const QString content = text(node.value()).trimmed();
             if (!content.isEmpty()) {
                 indent(depth);
-                out_ += withCrLf(xmlentities::escape(content));
+                out_ += withCrLf(xmlentities::escape(content, xmlentities::Context::Text));
                 endLine();
             }
             break;
@@ -89,14 +89,15 @@ private:
                 endLine();
                 return;
             }
-            out_ += u'>' + withCrLf(xmlentities::escape(content));
+            out_ += u'>' + withCrLf(xmlentities::escape(content, xmlentities::Context::Text));
         }
         out_ += u"</" + text(element.name()) + u'>';
         endLine();
     }
 
     void writeAttribute(pugi::xml_attribute attribute) {
-        out_ += u' ' + text(attribute.name()) + u"=\"" + xmlentities::escape(text(attribute.value())) + u'"';
+        out_ += u' ' + text(attribute.name()) + u"=\"" +
+                xmlentities::escape(text(attribute.value()), xmlentities::Context::Attribute) + u'"';
     }
 
     static bool hasNodeChildren(pugi::xml_node element) {
@@ -107,7 +108,7 @@ private:
         return false;
     }
 
-    static QString text(const char *utf8) { return QString::fromUtf8(utf8); }
+    static QString text(const char *utf8) { return settingsxml::fromUtf8(utf8); }
 
     // The parser hands line breaks inside a text over as LF; the file ends every line with CR LF.
     static QString withCrLf(QString content) { return content.replace(u'\n', QStringLiteral("\r\n")); }

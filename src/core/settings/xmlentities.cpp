@@ -128,7 +128,10 @@ QString decodeOnce(QStringView text) {
     return out;
 }
 
-QString escape(QStringView text) {
+QString escape(QStringView text, Context context) {
+    const auto changedByReader = [context](QChar c) {
+        return c == u'\r' || (context == Context::Attribute && (c == u'\t' || c == u'\n'));
+    };
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -140,7 +143,7 @@ QString escape(QStringView text) {
             ++i;
         } else if (c.isSurrogate()) {
             out.append(u'?');
-        } else if (c.unicode() >= firstEscapedCodePoint || !ansi::canEncode(c)) {
+        } else if (c.unicode() >= firstEscapedCodePoint || !ansi::canEncode(c) || changedByReader(c)) {
             appendReference(out, c.unicode());
         } else {
             out.append(c);

@@ -86,6 +86,12 @@ void TestStoredRide::lookUpByTemporaryKey() {
              ridesUnderKey);
     QCOMPARE(booking::ridesUnderKeys(lookup, {key, QStringLiteral("P2026120914050712743")}),
              ridesUnderKey + 1);
+    // More keys than one statement holds; the key opens the last, short part of the list.
+    QStringList many;
+    for (int i = 0; i < 70; ++i)
+        many.append(QStringLiteral("P-none-%1").arg(i));
+    many[64] = key;
+    QCOMPARE(booking::ridesUnderKeys(lookup, many), ridesUnderKey);
 }
 
 // An earlier run, or another bridge, stored a ride under the very key this booking draws first.

@@ -2,20 +2,25 @@
 // ends it only after the scan.
 #include "core/bridge/consolefront.h"
 #include "core/bridge/runningbridge.h"
+#include "core/bridge/terminationsignals.h"
 #include "fakeclock.h"
 #include "fakeoperator.h"
 #include "testfolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <csignal>
+#include <functional>
 
 class TestRunningBridge : public QObject {
     Q_OBJECT
 
 private slots:
     void startRestoresAndEndWrites();
-    void closeDuringScanWaitsForScanEnd();
+    void stopSignalEndsTheScanBetweenRecords();
     void settingsOnlyLoadedWritesNothing();
     void tallyCountsAnswersThatWentOut();
     void frontStepsComeInTheirPlace();
@@ -35,6 +40,8 @@ const QByteArray storedSettings =
 class AcceptingBooking final : public BookingPort, public AnswerForm {
 public:
     Booked VerwerkRit(const QStringList &, const KeyForRide &) override {
+        if (onBooking)
+            onBooking();
         return {true, QString::number(++accepted)};
     }
     QStringList newTemporaryKeys(int) override { return {}; }
@@ -46,6 +53,7 @@ public:
         return {QStringLiteral("answer_%1.xml").arg(orderId)};
     }
     int accepted = 0;
+    std::function<void()> onBooking;
 };
 
 struct Headless {
@@ -143,36 +151,37 @@ void TestRunningBridge::startRestoresAndEndWrites() {
     QVERIFY(written.contains("<Eigen>blijft</Eigen>"));
 }
 
-void TestRunningBridge::closeDuringScanWaitsForScanEnd() {
+// A stop signal that arrives while a scan books ends the scan after the record being booked, though the
+// event loop does not run meanwhile: what is left stays claimed for the next start.
+void TestRunningBridge::stopSignalEndsTheScanBetweenRecords() {
     Headless h;
+    TerminationSignals stopSignals;
+    QObject::connect(&stopSignals, &TerminationSignals::closeRequested, [&] { h.front.requestClose(); });
     h.startProcessing();
-    h.folder.write(QStringLiteral("inbox/a.xml"), fixture(QStringLiteral("orders/full_order.xml")));
+    h.folder.write(QStringLiteral("inbox/a.xml"), fixture(QStringLiteral("orders/two_records.xml")));
     h.folder.write(QStringLiteral("inbox/b.xml"), fixture(QStringLiteral("orders/full_order.xml")));
     h.clock.advanceMs(5000);
     AcceptingBooking booking;
     h.bridge.plugInBooking(booking, booking);
-
-    QList<int> quitsAtPumps;
-    h.operatorPort.onPendingEvents = [&] {
-        quitsAtPumps.append(h.quits);
-        if (h.operatorPort.pendingEventPumps == 1)
-            h.front.requestClose(); // the stop signal arrives at the first pause
+    booking.onBooking = [&] {
+        if (booking.accepted == 0)
+            ::raise(SIGTERM); // systemctl stop, while the first record is booked
     };
     h.bridge.core().poller.RVXControllerTimer();
+    QCoreApplication::processEvents(); // the loop takes the signal once the scan is over
 
-    // Dumped at once, but the loop may end only once the scan has taken both files.
-    QCOMPARE(quitsAtPumps, (QList<int>{0, 0, 0, 0}));
     QCOMPARE(h.quits, 1);
-    const QStringList dumps = h.folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs);
-    QCOMPARE(dumps.size(), 1);
-    QVERIFY(h.folder.list(QStringLiteral("inbox")).isEmpty());
-    QCOMPARE(h.bridge.tally().bookedToday(), 2);
+    QCOMPARE(booking.accepted, 1);
+    QCOMPARE(h.folder.list(QStringLiteral("outbox")), QStringList{QStringLiteral("answer_1.xml")});
+    // Both were claimed together; their progress is on record for the next start.
+    const QStringList inbox = h.folder.list(QStringLiteral("inbox"));
+    QVERIFY2(inbox.filter(QStringLiteral(".rvxclaim")).size() == 2, qPrintable(inbox.join(u' ')));
+    QVERIFY(h.folder.exists(QStringLiteral("RVX/VOORTGANG/voortgang.jsonl")));
+    QCOMPARE(h.folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs).size(), 1);
 
-    // A second stop signal changes nothing.
-    QVERIFY(QFile::remove(h.folder.path(u"RVX/"_qs + dumps.first())));
+    // A second stop request changes nothing.
     h.front.requestClose();
     QCOMPARE(h.quits, 1);
-    QVERIFY(h.folder.list(QStringLiteral("RVX")).filter(u".TXT"_qs).isEmpty());
 }
 
 // The database test reads the settings and must leave the working folder as it found it.

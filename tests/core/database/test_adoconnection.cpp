@@ -333,6 +333,7 @@ void TestAdoConnection::bookingsGoOnAfterTheServerRestarted() {
         RVX_TRY(ado.execute(QString::fromUtf8(script.readAll()), {}, AdoConnection::Access::Write));
     }
     RideQuery rit(ado);
+    rit.setLayoutTrustedFor(std::chrono::milliseconds(0)); // as after the pause between two scans
     LookupQuery lookup(ado);
     RVX_TRY(bookRide(rit, lookup, QStringLiteral("VOOR")));
 

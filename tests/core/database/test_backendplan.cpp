@@ -42,7 +42,7 @@ void TestBackendPlan::serverSettingChoosesTheBackend_data() {
     QTest::addColumn<BackendKind>("kind");
     QTest::addColumn<QString>("databaseName");
     QTest::addColumn<QString>("options");
-    const QString timeout = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15");
+    const QString timeout = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=5");
     const QString busyWait = QStringLiteral("QSQLITE_BUSY_TIMEOUT=250");
     QTest::newRow("sqlite, relative")
         << QStringLiteral("sqlite:data/ritten.db") << QStringList() << BackendKind::Sqlite

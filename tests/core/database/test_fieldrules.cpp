@@ -62,6 +62,7 @@ void TestFieldRules::integerFromText_data() {
     QTest::newRow("only a sign") << QStringLiteral("-") << std::optional<qint32>() << false;
     QTest::newRow("only blanks") << QStringLiteral("  ") << std::optional<qint32>() << false;
     QTest::newRow("too large") << QStringLiteral("2147483648") << std::optional<qint32>() << false;
+    QTest::newRow("NUL after the digits") << QString::fromUtf8("12\0", 3) << std::optional<qint32>() << false;
 }
 
 void TestFieldRules::integerFromText() {
@@ -107,6 +108,18 @@ void TestFieldRules::decimalFromText_data() {
     row("beyond the range", "1e20", point, -2, false, false);
     row("largest negative 64-bit number", "-922337203685477.5808", point, -2, false, false);
     row("largest amount", "922337203685477.5807", point, Currency::maxUnits, false, true);
+    row("negative exponent", "125e-2", point, 12500, false, true);
+    row("exponent with a sign", "5e+1", point, 500000, false, true);
+    row("exponent without digits", "5e", point, -1, false, false);
+    row("blank inside the exponent", "5e 1", point, -1, false, false);
+    row("text after the exponent", "5e1junk", point, -1, false, false);
+    row("line break after the exponent", "5e1\r\n", point, -1, false, false);
+    row("exponent too large to be an amount", "1e101", point, -1, false, false);
+    // Qt's number reading stops at a NUL and reports success.
+    QTest::newRow("NUL inside the exponent")
+        << QString::fromUtf8("5e1\0junk", 8) << point << qint64(-1) << false << false;
+    QTest::newRow("NUL after the digits")
+        << QString::fromUtf8("12.5\0", 5) << point << qint64(-1) << false << false;
 }
 
 void TestFieldRules::decimalFromText() {

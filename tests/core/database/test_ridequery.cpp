@@ -25,6 +25,8 @@ private slots:
 
     void openChecksTheListedColumns_data();
     void openChecksTheListedColumns();
+    void layoutLearnedAnewAfterAReconnectOrAPause_data();
+    void layoutLearnedAnewAfterAReconnectOrAPause();
     void postSendsExactlyTheAssignedColumns();
     void valuesFollowTheFieldRules_data();
     void valuesFollowTheFieldRules();
@@ -102,6 +104,27 @@ void TestRideQuery::openChecksTheListedColumns() {
     }
 }
 
+void TestRideQuery::layoutLearnedAnewAfterAReconnectOrAPause_data() {
+    QTest::addColumn<bool>("reconnect");
+    QTest::newRow("reconnect") << true;
+    QTest::newRow("pause") << false;
+}
+
+// The layout is learned once, then trusted while the connection is busy; a column dropped meanwhile is
+// found at the next connection, or at the first booking after a pause.
+void TestRideQuery::layoutLearnedAnewAfterAReconnectOrAPause() {
+    QFETCH(bool, reconnect);
+    RVX_TRY(openWithNewRow());
+    QVERIFY(f->database.exec(QStringLiteral("ALTER TABLE planning DROP COLUMN pla_sms")));
+    if (reconnect)
+        f->connection.close();
+    else
+        rit->setLayoutTrustedFor(std::chrono::milliseconds(0));
+
+    rit->setSql(emptyRide);
+    QCOMPARE(thrownMessage([&] { rit->open(); }), QStringLiteral("RIT: Field 'pla_sms' not found"));
+}
+
 void TestRideQuery::postSendsExactlyTheAssignedColumns() {
     QVERIFY(redefine(QStringLiteral("pla_vip"), QStringLiteral("INTEGER DEFAULT 7")));
     QVERIFY(redefine(QStringLiteral("pla_planning"), QStringLiteral("INTEGER DEFAULT 5")));
@@ -116,6 +139,8 @@ void TestRideQuery::postSendsExactlyTheAssignedColumns() {
     QCOMPARE(row.value(QStringLiteral("pla_vip")).toInt(), 7);
     QVERIFY(row.value(QStringLiteral("pla_planning")).isNull());
     QVERIFY(!row.value(QStringLiteral("pla_id")).isNull());
+    // Both databases report the stored row's identity from the insert itself.
+    QCOMPARE(rit->storedIdentity(), std::optional<qint32>(row.value(QStringLiteral("pla_id")).toInt()));
 }
 
 void TestRideQuery::valuesFollowTheFieldRules_data() {

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QByteArray head = "<?xml version=\"1.0\"?>\r\n<exchanges version=\"3.0\">\r\n";
@@ -138,6 +140,8 @@ private slots:
     void recordThatKeepsWaitingIsRefusedAndLetGo();
     void refusalIsDecidedOnceThoughItsAnswerWaits();
     void journalLineOutsideTheInboxIsRefused();
+    void swappedClaimedFileIsNotRead_data();
+    void swappedClaimedFileIsNotRead();
     void answerThatCannotBeNamedIsRefusedBeforeTheRideIsStored();
     void unreadableProgressRecordIsReportedOnce_data();
     void unreadableProgressRecordIsReportedOnce();
@@ -488,6 +492,50 @@ void TestClaimedFiles::journalLineOutsideTheInboxIsRefused() {
     QCOMPARE(f_->logTexts().filter(QStringLiteral("buiten de inkomende map")).size(), 1);
 }
 
+void TestClaimedFiles::swappedClaimedFileIsNotRead_data() {
+    QTest::addColumn<QString>("swap");
+    QTest::newRow("link to a private file") << QStringLiteral("link");
+    QTest::newRow("link to /dev/zero") << QStringLiteral("zero");
+    QTest::newRow("FIFO") << QStringLiteral("fifo");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("another regular file") << QStringLiteral("file");
+}
+
+// Whoever writes the inbox can replace a claimed file while its orders wait (here for a locked
+// database): the resume reads nothing but the file that was claimed, never blocks and never follows a link.
+void TestClaimedFiles::swappedClaimedFileIsNotRead() {
+    QFETCH(QString, swap);
+    drop(QStringLiteral("a.xml"), orders({1}));
+    bool locked = true;
+    dispatch_->onStage = [&](const QString &at, const QString &) {
+        if (at == QStringLiteral("booking") && locked)
+            throw RecordWaits(QStringLiteral("database is locked"));
+    };
+    poller_->RVXControllerTimer();
+    const QStringList claimed = f_->folder.list(QStringLiteral("in"));
+    QCOMPARE(claimed.size(), 1);
+    const QString path = f_->folder.path(QStringLiteral("in/") + claimed.constFirst());
+    QVERIFY(QFile::remove(path));
+    const QByteArray other = orders({2});
+    if (swap == u"link")
+        QVERIFY(QFile::link(f_->folder.write(QStringLiteral("private.xml"), other), path));
+    else if (swap == u"zero")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else if (swap == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (swap == u"folder")
+        f_->folder.mkdir(QStringLiteral("in/") + claimed.constFirst());
+    else
+        f_->folder.write(QStringLiteral("in/") + claimed.constFirst(), other);
+
+    locked = false;
+    f_->clock.advanceMs(10000);
+    poller_->RVXControllerTimer();
+    QCOMPARE(dispatch_->rides.size(), 0);
+    QCOMPARE(outbox(), (QMap<QString, QByteArray>{}));
+    QVERIFY2(!f_->logTexts().filter(claimed.constFirst()).isEmpty(), qPrintable(f_->logTexts().join(u'\n')));
+}
+
 void TestClaimedFiles::answerThatCannotBeNamedIsRefusedBeforeTheRideIsStored() {
     dispatch_->unnameable = QStringLiteral("2");
     drop(QStringLiteral("a.xml"), orders({1, 2, 3}));
@@ -514,6 +562,12 @@ void TestClaimedFiles::unreadableProgressRecordIsReportedOnce_data() {
            "\"a.xml\"}}}\n" +
                done
         << true;
+    // Two claims of one file would book its orders twice.
+    QTest::newRow("claimed file of another claim")
+        << "{\"token\":\"x\",\"claimedPath\":\"/nowhere/a.xml.x.rvxclaim\",\"finished\":0}\n"
+           "{\"token\":\"z\",\"claimedPath\":\"/nowhere/a.xml.x.rvxclaim\",\"finished\":0}\n" +
+               done
+        << true;
 }
 
 void TestClaimedFiles::unreadableProgressRecordIsReportedOnce() {
@@ -523,10 +577,8 @@ void TestClaimedFiles::unreadableProgressRecordIsReportedOnce() {
     drop(QStringLiteral("a.xml"), orders({1}));
     poller_->RVXControllerTimer();
     poller_->RVXControllerTimer();
-    QCOMPARE(f_->log.lines().size(), reported ? 1 : 0);
-    if (reported)
-        QVERIFY2(f_->logTexts().first().contains(QStringLiteral("onleesbaar")),
-                 qPrintable(f_->logTexts().first()));
+    // (A readable line whose file lies outside the inbox is reported too, in a line of its own.)
+    QCOMPARE(f_->logTexts().filter(QStringLiteral("onleesbaar")).size(), reported ? 1 : 0);
     QCOMPARE(dispatch_->ridesPerOrder(), (QMap<QString, int>{{QStringLiteral("1"), 1}}));
 }
 

@@ -599,13 +599,15 @@ void TestInboxPoller::onlyRegularFilesAreTakenIn() {
     QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/IN")), QStringList{QStringLiteral("t.xml")});
 }
 
+// The order's names, addresses and phone numbers are the bridge's user's alone in its backup, however
+// readable the file was in the inbox.
 void TestInboxPoller::backupIsNoMoreReadableThanTheFile_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("backupMode");
     QTest::newRow("owner only") << 0600 << 0600;
-    QTest::newRow("group may read") << 0640 << 0640;
-    QTest::newRow("everyone may read") << 0644 << 0644;
-    QTest::newRow("everyone may write") << 0666 << 0644;
+    QTest::newRow("group may read") << 0640 << 0600;
+    QTest::newRow("everyone may read") << 0644 << 0600;
+    QTest::newRow("everyone may write") << 0666 << 0600;
     QTest::newRow("read only") << 0400 << 0600;
 }
 

@@ -187,6 +187,7 @@ void TestInboxFileReader::anUnfinishedTextWaitsForItsWriter_data() {
     QTest::newRow("cut inside the closing tag") << head + "</order_exchange>\r\n</exchan" << false;
     QTest::newRow("another element closed last") << head + "</order_exchange>\r\n" << false;
     QTest::newRow("not XML") << QByteArray("hello") << false;
+    QTest::newRow("root closed by its start tag") << QByteArray("<?xml?>\r\n<order_exchange/>\r\n") << true;
     QByteArray utf16("\xff\xfe");
     for (const char c : QByteArray("<exchanges version=\"3.0\"></exchanges>")) {
         utf16 += c;

@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdio>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -82,6 +84,7 @@ private slots:
     void burstOfFilesGivesOneScan();
     void fileStillOpenIsNotTakenEarly();
     void fileFinishedDuringAScanIsTakenRightAfterIt();
+    void fileOfAnotherUserIsTakenAfterTheStabilityPeriod_data();
     void fileOfAnotherUserIsTakenAfterTheStabilityPeriod();
     void followsTheInboxSetting();
     void watchResumesAfterTheFolderIsBack_data();
@@ -201,9 +204,16 @@ void TestInboxWatch::fileFinishedDuringAScanIsTakenRightAfterIt() {
     QTRY_COMPARE(bookedIds(), (QStringList{u"1"_qs, u"2"_qs}));
 }
 
+void TestInboxWatch::fileOfAnotherUserIsTakenAfterTheStabilityPeriod_data() {
+    QTest::addColumn<QByteArray>("name"); // as the file system holds it
+    QTest::newRow("UTF-8 name") << QByteArray("a.xml");
+    QTest::newRow("Windows-1252 name") << QByteArray("caf\xE9.xml");
+}
+
 // No read lease on another user's file: the first scan starts the stability period, one more after it
 // takes the file, long before the tick.
 void TestInboxWatch::fileOfAnotherUserIsTakenAfterTheStabilityPeriod() {
+    QFETCH(QByteArray, name);
     if (::geteuid() != 0)
         QSKIP("acting as another user needs root");
     SystemClock clock;
@@ -215,7 +225,9 @@ void TestInboxWatch::fileOfAnotherUserIsTakenAfterTheStabilityPeriod() {
     startWatch();
     QSignalSpy scans(poller_.get(), &InboxPoller::scanFinished);
 
-    write(inbox(u"a.xml"_qs), 1);
+    write(inbox(u"a.tmp"_qs), 1);
+    const QByteArray folder = QFile::encodeName(inbox(QString()));
+    QCOMPARE(::rename(QByteArray(folder + "a.tmp").constData(), QByteArray(folder + name).constData()), 0);
     ActingAsAnotherUser bridgeUser(f_->folder.path());
     QVERIFY(bridgeUser.ok());
     QTRY_VERIFY(scans.size() == 1);

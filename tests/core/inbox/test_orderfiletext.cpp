@@ -35,6 +35,23 @@ void TestOrderFileText::decodesByByteOrderMark_data() {
     QTest::newRow("empty") << QByteArray() << QString();
     QTest::newRow("only a mark") << QByteArray("\xFF\xFE") << QString();
     QTest::newRow("half a mark") << QByteArray("\xFF") << QStringLiteral("ÿ");
+    const QString replaced = QStringLiteral("a\uFFFDb\uFFFD");
+    QTest::newRow("UTF-16 high surrogate without its pair") << QByteArray("\xFF\xFE"
+                                                                          "a\0\x00\xD8"
+                                                                          "b\0\x00\xD8",
+                                                                          10)
+                                                            << replaced;
+    QTest::newRow("UTF-16 low surrogate without its pair") << QByteArray("\xFE\xFF"
+                                                                         "\0a\xDC\x00"
+                                                                         "\0b\xDF\xFF",
+                                                                         10)
+                                                           << replaced;
+    QTest::newRow("UTF-16 pair kept")
+        << QByteArray("\xFF\xFE\x3D\xD8\x00\xDE", 6) << QStringLiteral("\U0001F600");
+    // Only the first mark is the file's; a second one is text (a pasted zero-width no-break space).
+    QTest::newRow("UTF-8 second mark")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx") << QStringLiteral("\uFEFFx");
+    QTest::newRow("UTF-16 second mark") << QByteArray("\xFF\xFE\xFF\xFEx\0", 6) << QStringLiteral("\uFEFFx");
 }
 
 void TestOrderFileText::decodesByByteOrderMark() {

@@ -1,10 +1,13 @@
 #include "core/platform/ansicodepage.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingsfile.h"
+#include "core/settings/settingsxmldom.h"
+#include "core/settings/settingsxmlreader.h"
 #include "testfolder.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -136,6 +139,7 @@ private slots:
     void unusableFileIsLeftAlone();
     void fileMadeReadOnlyDuringTheRunIsNotReplaced();
     void failedWriteIsSilent();
+    void generatedValuesComeBackExactly();
 };
 
 void TestSettingsFile::firstRunWritesTheDefaultsInTheirOrder() {
@@ -215,6 +219,12 @@ void TestSettingsFile::valuesAreEscapedAndComeBack_data() {
     QTest::newRow("reference text") << QStringLiteral("&amp;") << QByteArray("&amp;amp;");
     QTest::newRow("blanks only") << QStringLiteral(" ") << QByteArray(" ");
     QTest::newRow("blanks around") << QStringLiteral("  P  ") << QByteArray("  P  ");
+    // A password pasted with a zero-width no-break space in front.
+    QTest::newRow("leading byte-order mark character")
+        << QStringLiteral("\uFEFFgeheim") << QByteArray("&#xFEFF;geheim");
+    // A reader turns CR LF and a lone CR in text into LF: the CR goes as a reference, the line break stays.
+    QTest::newRow("tabs and line breaks")
+        << QStringLiteral("a\tb\r\nc\rd\ne\r") << QByteArray("a\tb&#x0D;\r\nc&#x0D;d\r\ne&#x0D;");
 }
 
 void TestSettingsFile::valuesAreEscapedAndComeBack() {
@@ -320,6 +330,9 @@ void TestSettingsFile::handEditedFileSettlesAfterOneRun_data() {
     QTest::newRow("code page name") << QByteArray("<naam\x80\xE9>w</naam\x80\xE9>");
     QTest::newRow("references") << QByteArray("<x>&#x1F600;&#65;&amp;&foo</x>");
     QTest::newRow("control character") << QByteArray("<x>a\x01b</x>");
+    QTest::newRow("breaks and tab in an attribute") << QByteArray("<x a=\"1&#9;2&#10;3&#13;4\"/>");
+    QTest::newRow("text ending in CR") << QByteArray("<x>a&#13;</x><y>&#13;&#10;</y>");
+    QTest::newRow("leading byte-order mark character") << QByteArray("<x a=\"&#xFEFF;1\">&#xFEFF;2</x>");
 }
 
 void TestSettingsFile::handEditedFileSettlesAfterOneRun() {
@@ -621,6 +634,74 @@ void TestSettingsFile::failedWriteIsSilent() {
     const QString path = folder.path(QStringLiteral("program/DravelRVX.xml"));
     QCOMPARE(runOnce(path), QString());
     QCOMPARE(folder.read(QStringLiteral("program")), QByteArray("geen map"));
+}
+
+namespace {
+
+// Characters a reader or writer could change: markup, blanks and line breaks, controls, the code page's
+// own and missing characters, the byte-order mark, a pair of surrogates, and the look of a reference.
+const QStringList awkwardPieces = {
+    QStringLiteral("a"),      QStringLiteral(" "),          QStringLiteral("\t"),
+    QStringLiteral("\r"),     QStringLiteral("\n"),         QStringLiteral("&"),
+    QStringLiteral("<"),      QStringLiteral(">"),          QStringLiteral("\""),
+    QStringLiteral("'"),      QStringLiteral("&#65;"),      QStringLiteral("]]>"),
+    QStringLiteral("\x01"),   QStringLiteral("\x7F"),       QStringLiteral("\u00E9"),
+    QStringLiteral("\u0080"), QStringLiteral("\u00A0"),     QStringLiteral("\u2018"),
+    QStringLiteral("\u20AC"), QStringLiteral("\uFEFF"),     QStringLiteral("\uFFFD"),
+    QStringLiteral("\uFFFF"), QStringLiteral("\U0001F600"),
+};
+
+QString generatedValue(QRandomGenerator &random) {
+    QString value;
+    const int pieces = random.bounded(1, 8);
+    for (int i = 0; i < pieces; ++i)
+        value += awkwardPieces[random.bounded(int(awkwardPieces.size()))];
+    return value;
+}
+
+// Every character as a decimal reference: what a hand-edited file may hold, written without our writer.
+QByteArray asReferences(const QString &value) {
+    QByteArray out;
+    for (char32_t code : value.toUcs4())
+        out += "&#" + QByteArray::number(quint32(code)) + ';';
+    return out;
+}
+
+} // namespace
+
+// Whatever the operator typed, and whatever an unknown entry holds, is read back as it was written.
+void TestSettingsFile::generatedValuesComeBackExactly() {
+    QRandomGenerator random(20261213); // fixed, so that a failure can be repeated
+    for (int round = 0; round < 100; ++round) {
+        const TestFolder folder;
+        const QString unknownValue = generatedValue(random);
+        const QByteArray references = asReferences(unknownValue);
+        const QString path = folder.write(
+            QStringLiteral("DravelRVX.xml"),
+            fileWithEntries({"<Onbekend a=\"" + references + "\">" + references + "</Onbekend>"}));
+        Settings typed;
+        for (const SettingDefinition &d : settingDefinitions()) {
+            if (d.kind == SettingKind::Text)
+                typed.setText(d.setting, generatedValue(random));
+        }
+        runOnce(path, [&](Settings &settings) {
+            for (const SettingDefinition &d : settingDefinitions()) {
+                if (d.kind == SettingKind::Text)
+                    settings.setText(d.setting, typed.text(d.setting));
+            }
+        });
+
+        const Restored restored = restoreFrom(path);
+        for (const SettingDefinition &d : settingDefinitions()) {
+            if (d.kind == SettingKind::Text)
+                QCOMPARE(restored.settings->text(d.setting), typed.text(d.setting));
+        }
+        pugi::xml_document document;
+        readSettingsXml(folder.read(QStringLiteral("DravelRVX.xml")), document);
+        const pugi::xml_node unknown = document.child("Configuration").child("Hoofdscherm").child("Onbekend");
+        QCOMPARE(settingsxml::fromUtf8(unknown.attribute("a").value()), unknownValue);
+        QCOMPARE(settingsxml::elementText(unknown), unknownValue);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
