@@ -30,7 +30,7 @@ const QList<Group> &groups() {
          [](int i) -> QByteArray {
              return "<code>X" + QByteArray::number(i) + "</code>\r\n";
          }},
-        {"unit specifications", "unitspecifications", "unitspecification",
+        {"passenger units", "unitspecifications", "unitspecification",
          [](int i) -> QByteArray {
              return "<code>Pashouder</code>\r\n<number>" + QByteArray::number(i + 1) + "</number>\r\n";
          }},
