@@ -150,7 +150,7 @@ Rates measure(Settings &settings, const ProgramFolders &folders, const QString &
             throw RvxError(direct.lastError().text());
         if (qtDriver == QLatin1StringView("QSQLITE")) {
             QSqlQuery pragma(direct);
-            pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            pragma.exec(QStringLiteral("PRAGMA journal_mode=DELETE")); // as the layer keeps it
             pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
         }
         DirectStatements statements(direct, qtDriver == QLatin1StringView("QSQLITE"),

@@ -31,6 +31,10 @@ constexpr std::size_t maxPreparedStatements = 16;
 // The first SQLite that knows "INSERT ... RETURNING".
 constexpr int sqliteWithReturning = 3035000;
 
+bool namesSqliteFile(const QString &server) {
+    return server.startsWith(QLatin1StringView("sqlite:"), Qt::CaseInsensitive);
+}
+
 QString uniqueConnectionName() {
     static std::atomic<int> counter{0};
     return QStringLiteral("rvx-ado-%1").arg(++counter);
@@ -56,6 +60,29 @@ void AdoConnection::ADOBeforeConnect() {
 }
 
 void AdoConnection::open() {
+    const std::optional<sqlitefile::SharedFileTurn> turn = sharedFileTurn();
+    connect();
+}
+
+// The turn at the database file when it is an SQLite file, which other bridges may share: taken before
+// the connection is checked or made and held until the statement is done, so that no bridge opens a
+// new file at the path while another still writes to the one it replaced.
+std::optional<sqlitefile::SharedFileTurn> AdoConnection::sharedFileTurn() const {
+    std::optional<sqlitefile::SharedFileTurn> turn;
+    if (connected()) {
+        if (plan_.kind == BackendKind::Sqlite)
+            turn.emplace(plan_.databaseName);
+        return turn;
+    }
+    LoginValues login;
+    login.server = settings_.text(Setting::xLoginServer);
+    if (namesSqliteFile(login.server))
+        turn.emplace(planBackend(login, folders_.program(), {}, settings_.fileOnly().sqlServerEncryption)
+                         .databaseName);
+    return turn;
+}
+
+void AdoConnection::connect() {
     if (connected()) {
         if (!databaseFileReplaced())
             return;
@@ -63,7 +90,7 @@ void AdoConnection::open() {
     }
     ADOBeforeConnect();
     close();
-    const bool usesOdbc = !login_.server.startsWith(QLatin1StringView("sqlite:"), Qt::CaseInsensitive);
+    const bool usesOdbc = !namesSqliteFile(login_.server);
     plan_ = planBackend(login_, folders_.program(), usesOdbc ? odbclink::installedDrivers() : QStringList(),
                         settings_.fileOnly().sqlServerEncryption);
     if (plan_.kind == BackendKind::Sqlite) {
@@ -107,7 +134,7 @@ void AdoConnection::open() {
 
 void AdoConnection::prepareSession() {
     if (plan_.kind == BackendKind::Sqlite) {
-        sqlitefile::applyDurability(database_);
+        sqlitefile::applyDurability(database_, plan_.databaseName);
         openedFile_ = sqlitefile::identityOf(plan_.databaseName);
         return;
     }
@@ -124,10 +151,16 @@ bool AdoConnection::databaseFileReplaced() const {
     return plan_.kind == BackendKind::Sqlite && sqlitefile::identityOf(plan_.databaseName) != openedFile_;
 }
 
+// The operation that finds its file replaced ends waiting rather than going on in the new file: its
+// earlier statements went to the old one, and a record resumed later looks its ride up in the new one.
+// With a rollback journal the old file holds all it has: closing writes nothing more to it.
 void AdoConnection::leaveReplacedFile() {
-    dropPreparedStatements(); // a statement left standing on a row would keep the log from emptying
-    sqlitefile::emptyWriteAheadLog(database_, plan_.databaseName);
+    const QString path = plan_.databaseName;
     close();
+    throw PassingDatabaseFault(
+        QStringLiteral("Het databasebestand %1 is vervangen of verwijderd; de bridge gaat verder met het "
+                       "bestand dat er nu staat.")
+            .arg(path));
 }
 
 void AdoConnection::dropPreparedStatements() {
@@ -162,9 +195,14 @@ template <typename Attempt> void AdoConnection::runWithRetries(Access access, At
         throw PassingDatabaseFault(lockedMessage_);
     lockedAt_.reset();
     for (int attemptNumber = 1;; ++attemptNumber) {
-        open();
+        const std::optional<sqlitefile::SharedFileTurn> turn = sharedFileTurn();
+        connect();
         const std::optional<Failure> failure = attempt(); // its query is gone before any close below
         lastStatementAt_ = std::chrono::steady_clock::now();
+        // A file replaced between the check and the commit took the write: the record waits, and its
+        // ride is looked up in the live file when it is tried again.
+        if ((access == Access::Write || failure) && databaseFileReplaced())
+            leaveReplacedFile();
         if (!failure)
             return;
         const bool linkLost = odbclink::connectionDead(database_);

@@ -27,12 +27,12 @@ public:
     AdoConnection(const AdoConnection &) = delete;
     AdoConnection &operator=(const AdoConnection &) = delete;
 
-    // Connects unless connected. An embedded database whose file was deleted or replaced since it was
-    // opened counts as not connected: the connection is made anew to the file now at the configured path
-    // (a new one from the schema when it is missing), so that no ride goes into a file nobody reads.
-    // Throws RvxError with the database's message; the connection then stays closed and the next
-    // operation tries again. While another program still reads the replaced file, the connection stays on
-    // it and every operation fails with a message until the old file can be let go.
+    // Connects unless connected. Throws RvxError with the database's message; the connection then stays
+    // closed and the next operation tries again. An embedded database whose file was deleted or
+    // replaced since it was opened is closed without writing to it, and the operation that finds it so
+    // fails with PassingDatabaseFault: the next one connects to the file now at the configured path (a
+    // new one from the schema when it is missing), so that no ride goes into a file nobody reads. A
+    // write is checked once more after its commit, since the file may be replaced while it is written.
     void open();
     void close();
     bool connected() const { return database_.isOpen(); }
@@ -92,8 +92,10 @@ private:
     template <typename Read>
     std::optional<Failure> tryPrepared(const QString &sql, const QVariantList &values, Read read);
     void dropPreparedStatements();
+    std::optional<sqlitefile::SharedFileTurn> sharedFileTurn() const;
+    void connect();
     bool databaseFileReplaced() const;
-    void leaveReplacedFile();
+    [[noreturn]] void leaveReplacedFile();
 
     const Settings &settings_;
     const ProgramFolders &folders_;

@@ -15,8 +15,8 @@ constexpr QLatin1StringView freeTds("FreeTDS");
 // A server that does not answer holds the one event loop, and a stop, for this long at most.
 constexpr QLatin1StringView loginTimeout("SQL_ATTR_LOGIN_TIMEOUT=5");
 // SQLite waits this long for another program's write lock, and the one event loop with it. A locked
-// database only makes the record wait for the next scan, so a long wait buys nothing. In write-ahead-log
-// mode a commit needs no lock beyond the one its statement already holds, so no commit waits longer.
+// database only makes the record wait for the next scan, so a long wait buys nothing. A commit waits as
+// long for readers to let go of the file, no longer.
 constexpr QLatin1StringView sqliteBusyTimeout("QSQLITE_BUSY_TIMEOUT=250");
 
 void refuseUnsafe(const QString &value) {

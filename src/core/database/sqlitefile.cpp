@@ -13,8 +13,11 @@
 #include <QSqlQuery>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace sqlitefile {
@@ -77,17 +80,27 @@ void createIfMissing(const QString &path) {
     }
 }
 
-void applyDurability(QSqlDatabase &database) {
+void applyDurability(QSqlDatabase &database, const QString &path) {
     QSqlQuery query(database);
-    for (const auto pragma :
-         {QLatin1StringView("PRAGMA journal_mode=WAL"), QLatin1StringView("PRAGMA synchronous=FULL")}) {
-        if (query.exec(pragma))
-            continue;
-        // Another program's lock on the file passes; the booking waits for it like for any statement.
-        if (isPassingSqliteFault(query.lastError()))
-            throw PassingDatabaseFault(query.lastError().text());
+    // Out of write-ahead mode only when no other connection has the file open in it: it answers busy, or
+    // names the mode it stays in.
+    const bool journalSet = query.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && query.next();
+    if (!journalSet && !isPassingSqliteFault(query.lastError()))
         throw RvxError(query.lastError().text());
-    }
+    if (!journalSet ||
+        query.value(0).toString().compare(QLatin1StringView("delete"), Qt::CaseInsensitive) != 0)
+        throw PassingDatabaseFault(
+            QStringLiteral(
+                "Het databasebestand %1 staat in write-ahead-modus of is vergrendeld door een ander "
+                "programma; de bridge gebruikt het pas als dat programma het loslaat.")
+                .arg(path));
+    query.finish();
+    if (query.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+        return;
+    // Another program's lock on the file passes; the booking waits for it like for any statement.
+    if (isPassingSqliteFault(query.lastError()))
+        throw PassingDatabaseFault(query.lastError().text());
+    throw RvxError(query.lastError().text());
 }
 
 std::optional<Identity> identityOf(const QString &path) {
@@ -97,16 +110,51 @@ std::optional<Identity> identityOf(const QString &path) {
     return Identity{status.st_dev, status.st_ino};
 }
 
-void emptyWriteAheadLog(QSqlDatabase &database, const QString &path) {
-    QSqlQuery query(database);
-    // The first column is 1 when a reader kept the checkpoint from finishing.
-    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !query.next() ||
-        query.value(0).toInt() != 0)
-        throw RvxError(
-            QStringLiteral("Het databasebestand %1 is vervangen of verwijderd, maar een ander programma "
-                           "gebruikt het oude bestand nog. Sluit dat programma; de bridge probeert "
-                           "het opnieuw.")
-                .arg(path));
+namespace {
+
+constexpr std::chrono::milliseconds turnWait{250};
+constexpr std::chrono::milliseconds turnPoll{5};
+
+bool sameFile(int fd, const QByteArray &path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+} // namespace
+
+SharedFileTurn::SharedFileTurn(const QString &databasePath) {
+    const QString lockPath = databasePath + QStringLiteral("-rvxlock");
+    const QByteArray encoded = QFile::encodeName(lockPath);
+    const auto deadline = std::chrono::steady_clock::now() + turnWait;
+    for (;;) {
+        fd_ = ::open(encoded.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) // its folder on a share that is gone may come back
+            throw PassingDatabaseFault(QStringLiteral("Het slotbestand %1 kon niet worden geopend: %2")
+                                           .arg(lockPath, systemErrorText(errno)));
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            // A lock file deleted meanwhile is one nobody else looks at any more.
+            if (sameFile(fd_, encoded))
+                return;
+        } else if (errno != EWOULDBLOCK && errno != EINTR) {
+            const int error = errno;
+            ::close(fd_);
+            throw RvxError(QStringLiteral("Het slotbestand %1 kon niet worden vergrendeld: %2")
+                               .arg(lockPath, systemErrorText(error)));
+        }
+        ::close(fd_);
+        fd_ = -1;
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw PassingDatabaseFault(
+                QStringLiteral("Het databasebestand %1 is bezet door een andere bridge.").arg(databasePath));
+        std::this_thread::sleep_for(turnPoll);
+    }
+}
+
+SharedFileTurn::~SharedFileTurn() {
+    if (fd_ >= 0)
+        ::close(fd_); // lets go of the lock
 }
 
 } // namespace sqlitefile

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <sys/types.h>
+#include <utility>
 
 class QSqlDatabase;
 
@@ -13,9 +14,13 @@ namespace sqlitefile {
 // or not at all: it is built under a temporary name and renamed. Throws RvxError.
 void createIfMissing(const QString &path);
 
-// Write-ahead log with a full sync on every commit: a ride answered as accepted survives a power cut.
-// Throws RvxError, PassingDatabaseFault when another program holds the file locked.
-void applyDurability(QSqlDatabase &database);
+// A rollback journal with a full sync on every commit: a ride answered as accepted survives a power cut,
+// and after every commit the file holds all it has. A write-ahead log would not do: its log and index
+// are found by the file's name, so when the file is replaced under bridges that share it, the new file
+// would take the old one's log for its own, and a checkpoint would write one file's pages into the other.
+// A file still in write-ahead mode is turned back. Throws RvxError, PassingDatabaseFault when another
+// program holds the file locked or still has it open in write-ahead mode.
+void applyDurability(QSqlDatabase &database, const QString &path);
 
 // Which file a path names: its device and inode. A file deleted or replaced under the same path gets
 // another identity, even when it has the same name.
@@ -28,10 +33,24 @@ struct Identity {
 // The identity of the file at `path` now; none when there is no file.
 std::optional<Identity> identityOf(const QString &path);
 
-// Before the connection to a file that was deleted or replaced is closed: SQLite leaves the write-ahead
-// log of a file that has moved beside the path, where a new database would take its pages for its own.
-// Moves everything of the log into the old file and empties it. Throws RvxError when it cannot, because
-// another program still reads the old file; the connection must then stay open to try again.
-void emptyWriteAheadLog(QSqlDatabase &database, const QString &path);
+// The turn of one bridge at the file shared by several: held while a statement runs, from the check
+// that the connection is still on the file at the path until after its commit. The rollback journal
+// also lies beside the path by name; were a bridge on a replaced file writing while another opened the
+// new one, the other would take that journal for a crashed writer's and roll it into the new file.
+// An advisory lock (flock) on "<database>-rvxlock", which bridges on other machines sharing the folder
+// see too where the file system passes such locks on.
+class SharedFileTurn {
+public:
+    // Waits at most a quarter of a second for the other bridges. Throws PassingDatabaseFault when the
+    // turn does not come or the lock file cannot be opened, RvxError when it cannot be locked.
+    explicit SharedFileTurn(const QString &databasePath);
+    ~SharedFileTurn();
+    SharedFileTurn(SharedFileTurn &&other) noexcept
+        : fd_(std::exchange(other.fd_, -1)) {}
+    SharedFileTurn &operator=(SharedFileTurn &&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 } // namespace sqlitefile

@@ -1,4 +1,5 @@
 #include "core/database/adoconnection.h"
+#include "core/database/databasefault.h"
 #include "core/database/lookupquery.h"
 #include "core/database/ridequery.h"
 #include "core/database/sqlitefile.h"
@@ -29,6 +30,17 @@ QString errorOf(const std::function<void()> &action) {
         return error.message();
     }
     return {};
+}
+
+// Whether the action ends in a fault the record waits for.
+bool thrownPassing(const std::function<void()> &action) {
+    try {
+        action();
+    } catch (const PassingDatabaseFault &) {
+        return true;
+    } catch (const RvxError &) {
+    }
+    return false;
 }
 
 // The steps of one booking on the database side; throws RvxError.
@@ -98,10 +110,11 @@ class TestAdoConnection : public QObject {
 
 private slots:
     void connectionTextIsBuiltAtEveryConnect();
-    void newSqliteFileGetsTheSchemaAndWriteAheadLog();
+    void newSqliteFileGetsTheSchemaAndASyncedJournal();
+    void fileInWriteAheadModeIsTurnedBackOnceLetGo();
     void bookingsFollowTheConfiguredSqliteFile_data();
     void bookingsFollowTheConfiguredSqliteFile();
-    void oldFileStillReadElsewhereHoldsTheBookingsBack();
+    void oldFileStillReadElsewhereDoesNotHoldTheBookingsBack();
     void failedConnectStaysClosedAndTriesAgain();
     void odbcValuesWithSemicolonsAndBracesLogIn();
     void sqlServerWithNothingListeningFailsCleanly();
@@ -132,7 +145,7 @@ void TestAdoConnection::connectionTextIsBuiltAtEveryConnect() {
     QVERIFY(folder.exists(QStringLiteral("tweede.db")));
 }
 
-void TestAdoConnection::newSqliteFileGetsTheSchemaAndWriteAheadLog() {
+void TestAdoConnection::newSqliteFileGetsTheSchemaAndASyncedJournal() {
     const mode_t umask = ::umask(0022); // a desktop's: everybody may read what is made
     const auto restoreUmask = qScopeGuard([umask] { ::umask(umask); });
     Standalone s(QStringLiteral("sqlite:ritten.db"));
@@ -141,17 +154,16 @@ void TestAdoConnection::newSqliteFileGetsTheSchemaAndWriteAheadLog() {
                         AdoConnection::Access::Write));
     QVERIFY(folder.exists(QStringLiteral("ritten.db")));
     QVERIFY(folder.list(QString()).filter(QStringLiteral(".new-")).isEmpty());
-    // The rides name passengers: the file and its write-ahead log are their owner's alone.
-    for (const QString &file : {QStringLiteral("ritten.db"), QStringLiteral("ritten.db-wal")}) {
-        struct stat info {};
-        QCOMPARE(::stat(QFile::encodeName(folder.path(file)).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0600));
-    }
+    // The rides name passengers: the file is its owner's alone (SQLite gives its journal the same mode).
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(folder.path(QStringLiteral("ritten.db"))).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    QVERIFY(!folder.exists(QStringLiteral("ritten.db-wal")));
 
     QSqlQuery mode;
     RVX_TRY(mode = ado.execute(QStringLiteral("PRAGMA journal_mode"), {}, AdoConnection::Access::Read));
     QVERIFY(mode.next());
-    QCOMPARE(mode.value(0).toString(), QStringLiteral("wal"));
+    QCOMPARE(mode.value(0).toString(), QStringLiteral("delete"));
     QSqlQuery sync;
     RVX_TRY(sync = ado.execute(QStringLiteral("PRAGMA synchronous"), {}, AdoConnection::Access::Read));
     QVERIFY(sync.next());
@@ -161,6 +173,43 @@ void TestAdoConnection::newSqliteFileGetsTheSchemaAndWriteAheadLog() {
                                 AdoConnection::Access::Read));
     QVERIFY(stamp.next());
     QVERIFY(!stamp.value(0).toString().isEmpty()); // the journal's time defaults to now
+}
+
+// Another program that has the file open in write-ahead mode shares its log by name; the bridge waits
+// until it lets go, then turns the file back.
+void TestAdoConnection::fileInWriteAheadModeIsTurnedBackOnceLetGo() {
+    Standalone s(QStringLiteral("sqlite:ritten.db"));
+    auto &[folder, settings, folders, ado] = s;
+    const QString path = folder.path(QStringLiteral("ritten.db"));
+    RVX_TRY(sqlitefile::createIfMissing(path));
+    const QString otherName = QStringLiteral("rvx-test-wal-holder");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), otherName);
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QSqlQuery query(other);
+        QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("wal"));
+        query.finish();
+        QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM planning")) && query.next());
+        query.finish();
+
+        try {
+            ado.open();
+            QFAIL("opened a file another program has open in write-ahead mode");
+        } catch (const PassingDatabaseFault &fault) {
+            QVERIFY2(fault.message().contains(QStringLiteral("write-ahead")), qPrintable(fault.message()));
+        }
+        QVERIFY(!ado.connected());
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(otherName);
+    RVX_TRY(ado.execute(QStringLiteral("INSERT INTO planning (pla_temp) VALUES ('P1')"), {},
+                        AdoConnection::Access::Write));
+    QSqlQuery mode;
+    RVX_TRY(mode = ado.execute(QStringLiteral("PRAGMA journal_mode"), {}, AdoConnection::Access::Read));
+    QVERIFY(mode.next());
+    QCOMPARE(mode.value(0).toString(), QStringLiteral("delete"));
 }
 
 namespace {
@@ -225,6 +274,8 @@ void TestAdoConnection::bookingsFollowTheConfiguredSqliteFile() {
         writer.ado.close();
         QVERIFY(QFile::rename(other, path));
     }
+    // The booking under way when the file went waits; the next one is made in the file now there.
+    QVERIFY(thrownPassing([&] { bookRide(rit, lookup, QStringLiteral("P2")); }));
     RVX_TRY(bookRide(rit, lookup, QStringLiteral("P2")));
 
     QCOMPARE(lookup.recordCount(), 1);
@@ -232,11 +283,11 @@ void TestAdoConnection::bookingsFollowTheConfiguredSqliteFile() {
     QCOMPARE(storedKeys(path), keysAfter);
 }
 
-// Letting the old file go would leave its write-ahead log for the new database to take as its own.
-void TestAdoConnection::oldFileStillReadElsewhereHoldsTheBookingsBack() {
+// A program still reading the old file keeps it, whole, and holds nothing back.
+void TestAdoConnection::oldFileStillReadElsewhereDoesNotHoldTheBookingsBack() {
     std::unique_ptr<BookedSqliteFile> s;
     RVX_TRY(s = std::make_unique<BookedSqliteFile>());
-    auto [ado, rit, lookup, path] = std::tie(s->ado, s->rit, s->lookup, s->path);
+    auto [folder, ado, rit, lookup, path] = std::tie(s->folder, s->ado, s->rit, s->lookup, s->path);
     const QString readerName = QStringLiteral("rvx-test-reader");
     {
         QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), readerName);
@@ -245,22 +296,24 @@ void TestAdoConnection::oldFileStillReadElsewhereHoldsTheBookingsBack() {
         QSqlQuery reading(reader);
         QVERIFY(reading.exec(QStringLiteral("BEGIN")));
         QVERIFY(reading.exec(QStringLiteral("SELECT count(*) FROM planning")) && reading.next());
-        QVERIFY(QFile::remove(path));
+        QCOMPARE(reading.value(0).toInt(), 1);
+        reading.finish();
+        QVERIFY(QFile::rename(path, folder.path(QStringLiteral("oud.db"))));
 
-        const QString refused = errorOf([&] { bookRide(rit, lookup, QStringLiteral("P2")); });
-        QVERIFY2(refused.startsWith(QStringLiteral("Het databasebestand ")) &&
-                     refused.contains(QStringLiteral("gebruikt het oude bestand nog")),
-                 qPrintable(refused));
-        QVERIFY(!QFile::exists(path));
+        QVERIFY(thrownPassing([&] { bookRide(rit, lookup, QStringLiteral("P2")); }));
+        RVX_TRY(bookRide(rit, lookup, QStringLiteral("P2")));
 
+        QVERIFY(reading.exec(QStringLiteral("SELECT pla_temp FROM planning")) && reading.next());
+        QCOMPARE(reading.value(0).toString(), QStringLiteral("P1"));
+        QVERIFY(!reading.next());
         QVERIFY(reading.exec(QStringLiteral("COMMIT")));
         reading.finish();
         reader.close();
     }
     QSqlDatabase::removeDatabase(readerName);
-    RVX_TRY(bookRide(rit, lookup, QStringLiteral("P3")));
     ado.close();
-    QCOMPARE(storedKeys(path), QStringList{QStringLiteral("P3")});
+    QCOMPARE(storedKeys(path), QStringList{QStringLiteral("P2")});
+    QCOMPARE(storedKeys(folder.path(QStringLiteral("oud.db"))), QStringList{QStringLiteral("P1")});
 }
 
 void TestAdoConnection::failedConnectStaysClosedAndTriesAgain() {
