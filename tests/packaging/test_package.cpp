@@ -1,6 +1,6 @@
 // The Debian packages as an office installs them: built by CPack from this build, the service's and the
-// window's, their contents and dependencies, lintian's verdict, the unpacked service booking an order as
-// systemd would run it, and its retention rule.
+// window's, their contents and dependencies, lintian's verdict, both installed, the service booking an
+// order as systemd would run it, upgraded and purged, and its retention rule.
 #include "bookingfolder.h"
 #include "testfolder.h"
 
@@ -26,7 +26,7 @@ private slots:
     void dependenciesAreComputed();
     void lintianFindsNoError_data();
     void lintianFindsNoError();
-    void unpackedProgramBooksAnOrder();
+    void installsUpgradesAndPurges();
     void retentionRemovesOnlyOldLogsAndBackups();
     void removeKeepsTheStateAndPurgeSaysItGoes_data();
     void removeKeepsTheStateAndPurgeSaysItGoes();
@@ -98,6 +98,7 @@ void TestPackage::holdsEverythingInItsPlace_data() {
                u"./usr/share/dravelrvx/schema/sqlite.sql"_qs,
                u"./usr/lib/systemd/system/dravelrvx.service"_qs,
                u"./usr/lib/tmpfiles.d/dravelrvx.conf"_qs,
+               u"./usr/lib/sysusers.d/dravelrvx.conf"_qs,
                u"./usr/share/doc/dravelrvx-service/README.md"_qs,
                u"./usr/share/doc/dravelrvx-service/copyright"_qs,
                u"./usr/share/doc/dravelrvx-service/changelog.gz"_qs,
@@ -184,20 +185,47 @@ void TestPackage::lintianFindsNoError() {
     qInfo("%s", qPrintable(lint.output));
 }
 
-// As the service runs it, but from a scratch root with the service's package alone: the service program,
-// the unit's check first, then the bridge with its working folder given, no display.
-void TestPackage::unpackedProgramBooksAnOrder() {
-    const QString root = scratch_.path(QStringLiteral("root"));
-    QCOMPARE(run(QStringLiteral("dpkg-deb"), {u"-x"_qs, service_, root}).exitCode, 0);
-    const QString work = scratch_.path(QStringLiteral("work"));
-    prepareBookingFolder(work);
+namespace {
 
-    const Run check = run(root + u"/usr/bin/dravelrvxd"_qs, {u"--check"_qs, u"--folder"_qs, work});
+// dpkg on a scratch root, as an office's installer runs it on its own: the maintainer scripts outside a
+// chroot (the root has no shell), with DPKG_ROOT pointing them at the root, and the libraries the
+// packages depend on taken from the machine rather than from the root's empty package database.
+Run dpkgOn(const QString &root, const QStringList &arguments) {
+    return run(QStringLiteral("dpkg"), QStringList{u"--root="_qs + root, u"--log=/dev/null"_qs,
+                                                   u"--force-script-chrootless"_qs, u"--force-depends"_qs} +
+                                           arguments);
+}
+
+// The same packages under a later version: what the next build of this source would install over them.
+QString laterBuild(const QString &package, const QString &folder) {
+    const QString tree = folder + u"/tree"_qs;
+    QDir(tree).removeRecursively();
+    if (run(QStringLiteral("dpkg-deb"), {u"-R"_qs, package, tree}).exitCode != 0)
+        return {};
+    QFile control(tree + u"/DEBIAN/control"_qs);
+    if (!control.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray fields = control.readAll();
+    control.close();
+    fields.replace("9.0.0.4", "9.0.0.5");
+    if (!control.open(QIODevice::WriteOnly | QIODevice::Truncate) || control.write(fields) != fields.size())
+        return {};
+    control.close();
+    const QString later = folder + u'/' + QFileInfo(package).fileName().replace(u"9.0.0.4"_qs, u"9.0.0.5"_qs);
+    const Run build = run(QStringLiteral("dpkg-deb"), {u"--root-owner-group"_qs, u"-b"_qs, tree, later});
+    return build.exitCode == 0 ? later : QString();
+}
+
+// The installed service program's pre-flight check and one order booked as systemd runs it: no display,
+// its working folder given.
+void bookOneOrderWith(const QString &program, const QString &work) {
+    prepareBookingFolder(work);
+    const Run check = run(program, {u"--check"_qs, u"--folder"_qs, work});
     QVERIFY2(check.exitCode == 0, qPrintable(check.output));
 
     QProcess bridge;
     bridge.setProcessEnvironment(withoutDisplay());
-    bridge.start(root + u"/usr/bin/dravelrvxd"_qs, {u"--folder"_qs, work});
+    bridge.start(program, {u"--folder"_qs, work});
     QVERIFY(bridge.waitForStarted());
     // The first scan comes ten seconds after the start.
     QTRY_VERIFY_WITH_TIMEOUT(!acknowledgements(work).isEmpty(), 40000);
@@ -208,6 +236,64 @@ void TestPackage::unpackedProgramBooksAnOrder() {
     QCOMPARE(bridge.exitCode(), 0);
     QVERIFY2(QString::fromLocal8Bit(bridge.readAllStandardOutput()).contains(u" - order: 4711"),
              "log not on stdout");
+}
+
+QString installedVersion(const QString &root, const QString &package) {
+    const Run query = run(QStringLiteral("dpkg-query"),
+                          {u"--root="_qs + root, u"-W"_qs, u"-f=${Status} ${Version}"_qs, package});
+    return query.exitCode == 0 ? query.output : QString();
+}
+
+} // namespace
+
+// Both packages through their whole life in a scratch root: installed (the service's user made in the
+// root's own account files), the installed service program checked and booking an order, upgraded to the
+// next build with the state kept, and purged with the state gone and the user kept.
+void TestPackage::installsUpgradesAndPurges() {
+    if (QStandardPaths::findExecutable(QStringLiteral("dpkg")).isEmpty())
+        QSKIP("dpkg is not installed; the packages were not installed");
+    TestFolder root;
+    root.mkdir(QStringLiteral("var/lib/dpkg/info"));
+    root.mkdir(QStringLiteral("var/lib/dpkg/updates"));
+    root.mkdir(QStringLiteral("etc"));
+    root.write(QStringLiteral("var/lib/dpkg/status"), "");
+
+    const Run install = dpkgOn(root.path(), {u"--install"_qs, service_, window_});
+    QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+    QCOMPARE(installedVersion(root.path(), u"dravelrvx"_qs), u"install ok installed 9.0.0.4"_qs);
+    const auto hasServiceUser = [&root] {
+        QFile accounts(root.path(QStringLiteral("etc/passwd")));
+        return accounts.open(QIODevice::ReadOnly) && accounts.readAll().contains("dravelrvx:x:");
+    };
+    QVERIFY2(hasServiceUser(), "the service's user was not made in the root");
+    QVERIFY(root.exists(QStringLiteral("usr/bin/DravelRVX")));
+
+    bookOneOrderWith(root.path(QStringLiteral("usr/bin/dravelrvxd")), scratch_.path(QStringLiteral("work")));
+    if (QTest::currentTestFailed())
+        return;
+
+    root.write(QStringLiteral("var/lib/dravelrvx/DravelRVX.xml"), "<Configuration/>");
+    const QString later = scratch_.mkdir(QStringLiteral("later"));
+    const QString laterService = laterBuild(service_, later);
+    const QString laterWindow = laterBuild(window_, later);
+    QVERIFY(!laterService.isEmpty() && !laterWindow.isEmpty());
+    const Run upgrade = dpkgOn(root.path(), {u"--install"_qs, laterService, laterWindow});
+    QVERIFY2(upgrade.exitCode == 0, qPrintable(upgrade.output));
+    QCOMPARE(installedVersion(root.path(), u"dravelrvx-service"_qs), u"install ok installed 9.0.0.5"_qs);
+    QVERIFY(root.exists(QStringLiteral("var/lib/dravelrvx/DravelRVX.xml")));
+    const Run check = run(root.path(QStringLiteral("usr/bin/dravelrvxd")),
+                          {u"--check"_qs, u"--folder"_qs, scratch_.path(QStringLiteral("work"))});
+    QVERIFY2(check.exitCode == 0, qPrintable(check.output));
+
+    const Run purge = dpkgOn(root.path(), {u"--purge"_qs, u"dravelrvx"_qs, u"dravelrvx-service"_qs});
+    QVERIFY2(purge.exitCode == 0, qPrintable(purge.output));
+    QVERIFY2(purge.output.contains(u"/var/lib/dravelrvx wordt verwijderd"), qPrintable(purge.output));
+    for (const auto *gone : {"usr/bin/dravelrvxd", "usr/bin/DravelRVX", "var/lib/dravelrvx"})
+        QVERIFY2(!root.exists(QString::fromLatin1(gone)), gone);
+    const QString afterPurge = installedVersion(root.path(), u"dravelrvx-service"_qs);
+    QVERIFY2(afterPurge.isEmpty() || afterPurge.startsWith(u"unknown ok not-installed"),
+             qPrintable(afterPurge));
+    QVERIFY2(hasServiceUser(), "a purge keeps the system user");
 }
 
 // The package's retention rule, applied by systemd-tmpfiles to a scratch root as its daily clean-up
