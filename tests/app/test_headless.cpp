@@ -118,6 +118,17 @@ void startBridge(QProcess &process, const QString &program, const QStringList &a
                              20000);
 }
 
+// The lock is taken before the settings file is read: a test that edits the file must wait until the
+// program has read it, which its first booking shows.
+QProcessEnvironment scanningAtOnce(QProcessEnvironment environment) {
+    environment.insert(u"RVX_TEST_SCAN_INTERVAL_MS"_qs, u"50"_qs);
+    return environment;
+}
+
+void waitUntilBooked(const QString &work) {
+    QTRY_VERIFY_WITH_TIMEOUT(!acknowledgements(work).isEmpty(), 20000);
+}
+
 void stopBridge(QProcess &process, int signal) {
     ::kill(pid_t(process.processId()), signal);
     QVERIFY(process.waitForFinished(20000));
@@ -665,8 +676,9 @@ void TestHeadless::hangUpReadsSettingsAgain() {
     const TestFolder &folder = installed.folder;
     prepareBookingFolder(installed.work);
     QProcess bridge;
-    bridge.setProcessEnvironment(withoutDisplay());
+    bridge.setProcessEnvironment(scanningAtOnce(withoutDisplay()));
     startBridge(bridge, installed.path, installed.arguments, installed.work);
+    waitUntilBooked(installed.work);
 
     QByteArray settings = folder.read(QStringLiteral("work/DravelRVX.xml"));
     settings.replace("VORTA01", "VORTA02");
@@ -705,8 +717,9 @@ void TestHeadless::windowReadsSettingsAgainOnHangUp() {
     QProcessEnvironment environment = withoutDisplay();
     environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
     QProcess window;
-    window.setProcessEnvironment(environment);
+    window.setProcessEnvironment(scanningAtOnce(environment));
     startBridge(window, windowProgram, {u"--folder"_qs, work}, work);
+    waitUntilBooked(work);
     QByteArray settings = folder.read(QStringLiteral("work/DravelRVX.xml"));
     settings.replace("VORTA01", "VORTA02");
     folder.write(QStringLiteral("work/DravelRVX.xml"), settings);
