@@ -146,6 +146,7 @@ class TestSharedSqliteFile : public QObject {
 private slots:
     void replacedFileIsLeftAloneAndRidesGoToTheLiveOne_data();
     void replacedFileIsLeftAloneAndRidesGoToTheLiveOne();
+    void anotherBridgesTurnMakesTheRecordWait();
 };
 
 void TestSharedSqliteFile::replacedFileIsLeftAloneAndRidesGoToTheLiveOne_data() {
@@ -226,6 +227,27 @@ void TestSharedSqliteFile::replacedFileIsLeftAloneAndRidesGoToTheLiveOne() {
         expected.append(QStringLiteral("BACKUP"));
     expected.sort();
     QCOMPARE(keysIn(path), expected); // each once
+}
+
+// While another bridge has its turn at the file (held here by the test), a statement does not run: the
+// record waits as for any passing fault, and goes in once the turn is let go.
+void TestSharedSqliteFile::anotherBridgesTurnMakesTheRecordWait() {
+    TestFolder shared;
+    const QString path = shared.path(QStringLiteral("ritten.db"));
+    Bridge bridge(path);
+    QVERIFY(bridge.book(QStringLiteral("A")));
+    {
+        const sqlitefile::SharedFileTurn otherBridge(path);
+        try {
+            bridge.bookOnce(QStringLiteral("B"));
+            QFAIL("a statement ran during another bridge's turn");
+        } catch (const PassingDatabaseFault &fault) {
+            QVERIFY2(fault.message().contains(u"bezet door een andere bridge"), qPrintable(fault.message()));
+        }
+    }
+    QVERIFY(bridge.book(QStringLiteral("B")));
+    bridge.ado.close();
+    QCOMPARE(keysIn(path), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
 QTEST_GUILESS_MAIN(TestSharedSqliteFile)
