@@ -44,17 +44,22 @@ QString describe(const Outcome &o) {
     return QString::fromLatin1(kinds[o.kind]) + u' ' + QString::number(o.value);
 }
 
+// Past the leading blanks and an optional sign from `i`; whether the sign was a minus.
+bool skipBlanksAndSign(QStringView text, qsizetype &i) {
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        return text[i++] == u'-';
+    return false;
+}
+
 // Blanks, an optional sign, digits with at most one separator, an optional exponent of at most
 // maxExponent, blanks: the value in ten-thousandths.
 Outcome expectedAmount(QStringView text, QChar separator) {
     if (text.isEmpty())
         return {Outcome::Null};
     qsizetype i = 0;
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
+    const bool negative = skipBlanksAndSign(text, i);
     QString digits;
     int shift = 4; // ten-thousandths
     bool separatorSeen = false;
@@ -122,11 +127,7 @@ Outcome expectedInteger(QStringView text) {
     if (text.isEmpty())
         return {Outcome::Null};
     qsizetype i = 0;
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
+    const bool negative = skipBlanksAndSign(text, i);
     const qsizetype first = i;
     Exact value = 0;
     for (; i < text.size() && isDigit(text[i]); ++i) {

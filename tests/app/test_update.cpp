@@ -107,6 +107,16 @@ void stopBridge(const QString &workingFolder) {
     QTRY_VERIFY_WITH_TIMEOUT(lockHolder(workingFolder) == 0, 30000);
 }
 
+// The updater started as the bridge hands over to it, on a release in the program folder; its exit code.
+int runUpdater(const QString &programFolder, const QString &release) {
+    const UpdaterLaunch launch = updaterLaunch(ProgramFolders(programFolder), release);
+    QProcess updater;
+    updater.setProcessChannelMode(QProcess::ForwardedChannels);
+    updater.start(launch.program, launch.arguments);
+    return updater.waitForFinished(60000) && updater.exitStatus() == QProcess::NormalExit ? updater.exitCode()
+                                                                                          : -1;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome)
@@ -355,13 +365,7 @@ void TestUpdate::secondHandOverIsRefused() {
     QLockFile otherUpdate(folder.path(QStringLiteral("DravelUpdater.lock")));
     QVERIFY(otherUpdate.tryLock(0));
 
-    const UpdaterLaunch launch = updaterLaunch(ProgramFolders(folder.path()), release);
-    QProcess updater;
-    updater.setProcessChannelMode(QProcess::ForwardedChannels);
-    updater.start(launch.program, launch.arguments);
-    QVERIFY(updater.waitForFinished(60000));
-
-    QCOMPARE(updater.exitCode(), 1);
+    QCOMPARE(runUpdater(folder.path(), release), 1);
     QVERIFY(folder.read(QStringLiteral("RVX/LOGS/DravelUpdater.log")).contains("wordt geweigerd"));
     QVERIFY(QFile::exists(release));
     QCOMPARE(versionOf(program), "DravelRVX " + buildVersion().toUtf8());
@@ -396,13 +400,7 @@ void TestUpdate::updaterChecksTheSignatureItself() {
     else if (signature == u"old release")
         releaseSigner_->sign(release, QStringLiteral("DravelRVX 9.0.0.3"));
 
-    const UpdaterLaunch launch = updaterLaunch(ProgramFolders(folder.path()), release);
-    QProcess updater;
-    updater.setProcessChannelMode(QProcess::ForwardedChannels);
-    updater.start(launch.program, launch.arguments);
-    QVERIFY(updater.waitForFinished(60000));
-
-    QCOMPARE(updater.exitCode(), 1);
+    QCOMPARE(runUpdater(folder.path(), release), 1);
     const QByteArray log = folder.read(QStringLiteral("RVX/LOGS/DravelUpdater.log"));
     QVERIFY2(log.contains("de update wordt geweigerd: "), log.constData());
     QVERIFY2(log.contains(reason.toUtf8()), log.constData());
