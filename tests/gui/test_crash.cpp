@@ -357,8 +357,10 @@ void stopWhileTheServerIsFrozen(Scenario &scenario, TcpProxy &proxy) {
     QVERIFY(bridge.waitForFinished(20000));
     qInfo("ended %lld ms after SIGTERM", qlonglong(stopping.elapsed()));
     QCOMPARE(bridge.exitStatus(), QProcess::CrashExit);
-    QVERIFY2(output().contains(" - ERR: De koppeling is na het stopsignaal niet binnen 8 seconden gestopt"),
-             out.right(2000).constData());
+    QVERIFY2(
+        output().contains(" - ERR: De koppeling is na het stopsignaal niet binnen 8 seconden gestopt (de "
+                          "database antwoordt niet)"),
+        out.right(2000).constData());
     proxy.resume();
 }
 

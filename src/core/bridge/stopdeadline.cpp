@@ -27,10 +27,14 @@ void writeLogLine(const QString &text) {
 }
 
 [[noreturn]] void endAsAKillWould(std::chrono::milliseconds grace) {
-    writeLogLine(QStringLiteral(" - ERR: De koppeling is na het stopsignaal niet binnen %1 seconden gestopt "
-                                "(de database antwoordt niet); ze wordt nu afgebroken. Wat onderweg was, "
-                                "wordt bij de volgende start afgemaakt.")
-                     .arg(std::chrono::duration_cast<std::chrono::seconds>(grace).count()));
+    const QString holder =
+        statementwatch::waiting() ? QStringLiteral(" (de database antwoordt niet)") : QString();
+    writeLogLine(
+        QStringLiteral(" - ERR: De koppeling is na het stopsignaal niet binnen %1 seconden gestopt%2; "
+                       "ze wordt nu afgebroken. Wat onderweg was, wordt bij de volgende start "
+                       "afgemaakt.")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(grace).count())
+            .arg(holder));
     ::kill(::getpid(), SIGKILL);
     ::_exit(137); // not reached
 }
