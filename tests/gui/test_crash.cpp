@@ -34,6 +34,7 @@ enum class DatabaseFault {
     LinkCutBeforeTheJournalInsert,
     LinkCutAtTheJournalInsertsAnswer,
     ServerFrozenAtTheJournalInsert,
+    ServerFrozenAWhile,
     WriteLockHeldByAnotherProgram,
 };
 Q_DECLARE_METATYPE(DatabaseFault)
@@ -441,6 +442,8 @@ void TestCrash::databaseFaultsWhileBooking_data() {
         << DatabaseFault::LinkCutAtTheJournalInsertsAnswer;
     QTest::newRow("PostgreSQL, server frozen at the journal insert, then a stop signal")
         << DatabaseFault::ServerFrozenAtTheJournalInsert;
+    QTest::newRow("PostgreSQL, server frozen 12 s at the journal insert, then awake")
+        << DatabaseFault::ServerFrozenAWhile;
     QTest::newRow("SQLite, another program holds the write lock 0.3-0.6 s at a time")
         << DatabaseFault::WriteLockHeldByAnotherProgram;
 }
@@ -473,6 +476,21 @@ void TestCrash::databaseFaultsWhileBooking() {
         for (int round = 0; round < (longForm() ? 5 : 1); ++round)
             stopWhileTheServerIsFrozen(scenario, proxy);
         QVERIFY(scenario.finish(1, timeoutMs));
+        scenario.verifyEveryOrderOnce(ids, true);
+        return;
+    }
+    if (fault == DatabaseFault::ServerFrozenAWhile) {
+        // Longer than a statement's time-out: nothing fires while the server is frozen, and the bridge
+        // goes on where it was once it wakes.
+        QElapsedTimer frozen;
+        proxy.arm(journalInsert, TcpProxy::Action::Stall, 5);
+        QVERIFY(scenario.finish(1, timeoutMs, [&] {
+            if (proxy.triggered() && !frozen.isValid())
+                frozen.start();
+            if (frozen.isValid() && frozen.elapsed() > 12000)
+                proxy.resume();
+        }));
+        QVERIFY(frozen.isValid());
         scenario.verifyEveryOrderOnce(ids, true);
         return;
     }
