@@ -7,9 +7,14 @@
 //   RVX_CRASH_LONG=1 build/tests/gui/test_crash
 // takes 4,000 orders through 50 random kills (and 1,000 orders through three bridges on one inbox) and
 // prints its figures.
+//
+// The database faults (a link cut or a server frozen at the journal insert, through a proxy; another
+// program holding the SQLite write lock) run on 60 orders; the long form takes 1,000 orders through a cut at
+// every seventh journal insert, five frozen servers, and the lock taken again and again.
 #include "core/settings/settings.h"
 #include "core/settings/settingsfile.h"
 
+#include "tcpproxy.h"
 #include "testdatabase.h"
 #include "testfolder.h"
 
@@ -22,7 +27,17 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <memory>
+
+enum class DatabaseFault {
+    LinkCutBeforeTheJournalInsert,
+    LinkCutAtTheJournalInsertsAnswer,
+    ServerFrozenAtTheJournalInsert,
+    ServerFrozenAWhile,
+    WriteLockHeldByAnotherProgram,
+};
+Q_DECLARE_METATYPE(DatabaseFault)
 
 namespace {
 
@@ -83,7 +98,11 @@ public:
         program_ = folder + QStringLiteral("/DravelRVX");
         if (!QFile::copy(QStringLiteral(RVX_PROGRAM), program_))
             qFatal("cannot copy the program");
-        SettingsFile file(folder + QStringLiteral("/DravelRVX.xml"));
+        writeSettings(settings);
+    }
+
+    void writeSettings(const Settings &settings) const {
+        SettingsFile file(folder_ + QStringLiteral("/DravelRVX.xml"));
         file.LoadSettingsFile();
         Settings defaults;
         WindowPlacement placement;
@@ -137,6 +156,16 @@ public:
     }
 
     QString problem() const { return database_->problem(); }
+
+    // The bridges reach the PostgreSQL test server through a proxy on `port`.
+    void reachDatabaseThrough(quint16 port) {
+        static const QRegularExpression serverPort(QStringLiteral("Port=\\d+"));
+        settings_.setText(
+            Setting::xLoginServer,
+            settings_.text(Setting::xLoginServer).replace(serverPort, QStringLiteral("Port=%1").arg(port)));
+        for (const auto &program : programs_)
+            program->writeSettings(settings_);
+    }
     const QString &inbox() const { return inbox_; }
     ProgramFolder &program(int i) { return *programs_[i]; }
     TestDatabase &database() { return *database_; }
@@ -179,8 +208,9 @@ public:
         bridge.waitForFinished();
     }
 
-    // Runs every bridge at once until all work is done; false when that takes too long.
-    bool finish(int bridges, int timeoutMs) {
+    // Runs every bridge at once until all work is done; false when that takes too long. `meanwhile`
+    // runs every tenth of a second while they work.
+    bool finish(int bridges, int timeoutMs, const std::function<void()> &meanwhile = {}) {
         std::vector<std::unique_ptr<QProcess>> running;
         for (int i = 0; i < bridges; ++i) {
             running.push_back(std::make_unique<QProcess>());
@@ -188,8 +218,11 @@ public:
         }
         QElapsedTimer timer;
         timer.start();
-        while (!idle() && timer.elapsed() < timeoutMs)
+        while (!idle() && timer.elapsed() < timeoutMs) {
             QTest::qWait(100);
+            if (meanwhile)
+                meanwhile();
+        }
         const bool done = idle();
         for (auto &bridge : running) {
             bridge->terminate();
@@ -264,6 +297,74 @@ void addRows() {
     }
 }
 
+quint16 postgresServerPort() {
+    static const QRegularExpression port(QStringLiteral("Port=(\\d+)"));
+    return quint16(port.match(qEnvironmentVariable("RVX_PG_ODBC")).captured(1).toUInt());
+}
+
+const QByteArray journalInsert = QByteArrayLiteral("INSERT INTO TRANSACTIES");
+
+// Another program takes the database's write lock again and again, for 0.3 to 0.6 s each time.
+class WriteLockRhythm {
+public:
+    explicit WriteLockRhythm(TestDatabase &database)
+        : database_(database) {}
+    ~WriteLockRhythm() { letGo(); }
+
+    void tick() {
+        if (since_.isValid() && since_.elapsed() < span_)
+            return;
+        if (held_)
+            letGo();
+        else
+            held_ = database_.holdWriteLock();
+        span_ = held_ ? QRandomGenerator::global()->bounded(300, 601)
+                      : QRandomGenerator::global()->bounded(100, 301);
+        since_.start();
+        if (held_)
+            ++holds;
+    }
+    void letGo() {
+        if (std::exchange(held_, false))
+            database_.releaseWriteLock();
+    }
+
+    int holds = 0;
+
+private:
+    TestDatabase &database_;
+    QElapsedTimer since_;
+    qint64 span_ = 0;
+    bool held_ = false;
+};
+
+// The server stops answering in the middle of the journal insert, and the bridge is told to stop: it
+// ends within its stop deadline, as a kill would, and says so. Then the server wakes up.
+void stopWhileTheServerIsFrozen(Scenario &scenario, TcpProxy &proxy) {
+    proxy.arm(journalInsert, TcpProxy::Action::Stall, 5);
+    QProcess bridge;
+    scenario.program(0).start(bridge);
+    QByteArray out;
+    const auto output = [&] {
+        return out += bridge.readAllStandardOutput();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(proxy.triggered(), 60000);
+    // The statement in flight is named once it has waited twice its time-out.
+    QTRY_VERIFY_WITH_TIMEOUT(output().contains(" - Let op: de database geeft al 10 seconden geen antwoord"),
+                             30000);
+    QElapsedTimer stopping;
+    stopping.start();
+    ::kill(pid_t(bridge.processId()), SIGTERM);
+    QVERIFY(bridge.waitForFinished(20000));
+    qInfo("ended %lld ms after SIGTERM", qlonglong(stopping.elapsed()));
+    QCOMPARE(bridge.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(
+        output().contains(" - ERR: De koppeling is na het stopsignaal niet binnen 8 seconden gestopt (de "
+                          "database antwoordt niet)"),
+        out.right(2000).constData());
+    proxy.resume();
+}
+
 } // namespace
 
 class TestCrash : public QObject {
@@ -274,6 +375,8 @@ private slots:
     void killedAtEveryStepAndAtRandom();
     void bridgesSharingAnInbox_data() { addRows(); }
     void bridgesSharingAnInbox();
+    void databaseFaultsWhileBooking_data();
+    void databaseFaultsWhileBooking();
 };
 
 void TestCrash::killedAtEveryStepAndAtRandom() {
@@ -329,6 +432,84 @@ void TestCrash::bridgesSharingAnInbox() {
     if (longForm())
         qInfo("%d bridges, %lld orders, %lld ms", bridges, qlonglong(ids.size()), timer.elapsed());
     scenario.verifyEveryOrderOnce(ids, backups);
+}
+
+void TestCrash::databaseFaultsWhileBooking_data() {
+    QTest::addColumn<DatabaseFault>("fault");
+    QTest::newRow("PostgreSQL, link cut before the journal insert reaches the server")
+        << DatabaseFault::LinkCutBeforeTheJournalInsert;
+    QTest::newRow("PostgreSQL, link cut once the server has stored the journal row")
+        << DatabaseFault::LinkCutAtTheJournalInsertsAnswer;
+    QTest::newRow("PostgreSQL, server frozen at the journal insert, then a stop signal")
+        << DatabaseFault::ServerFrozenAtTheJournalInsert;
+    QTest::newRow("PostgreSQL, server frozen 12 s at the journal insert, then awake")
+        << DatabaseFault::ServerFrozenAWhile;
+    QTest::newRow("SQLite, another program holds the write lock 0.3-0.6 s at a time")
+        << DatabaseFault::WriteLockHeldByAnotherProgram;
+}
+
+// Every order still ends with one ride, its journal row and one answer "1".
+void TestCrash::databaseFaultsWhileBooking() {
+    QFETCH(DatabaseFault, fault);
+    const bool sqlite = fault == DatabaseFault::WriteLockHeldByAnotherProgram;
+    if (!sqlite && !TestDatabase::postgresMissingReason().isEmpty())
+        QSKIP(qPrintable(TestDatabase::postgresMissingReason()));
+    TestFolder folder;
+    Scenario scenario(folder, sqlite ? TestDatabase::Kind::Sqlite : TestDatabase::Kind::Postgres, true, 1);
+    QVERIFY2(scenario.problem().isEmpty(), qPrintable(scenario.problem()));
+    const QList<int> ids = dropOrders(scenario.inbox(), longForm() ? 1000 : 60);
+    const int timeoutMs = longForm() ? 900000 : 60000;
+
+    if (sqlite) {
+        WriteLockRhythm rhythm(scenario.database());
+        QVERIFY(scenario.finish(1, timeoutMs, [&] { rhythm.tick(); }));
+        rhythm.letGo();
+        QVERIFY(rhythm.holds > 0);
+        if (longForm())
+            qInfo("%lld orders, the lock taken %d times", qlonglong(ids.size()), rhythm.holds);
+        scenario.verifyEveryOrderOnce(ids, true);
+        return;
+    }
+    TcpProxy proxy(postgresServerPort());
+    scenario.reachDatabaseThrough(proxy.port());
+    if (fault == DatabaseFault::ServerFrozenAtTheJournalInsert) {
+        for (int round = 0; round < (longForm() ? 5 : 1); ++round)
+            stopWhileTheServerIsFrozen(scenario, proxy);
+        QVERIFY(scenario.finish(1, timeoutMs));
+        scenario.verifyEveryOrderOnce(ids, true);
+        return;
+    }
+    if (fault == DatabaseFault::ServerFrozenAWhile) {
+        // Longer than a statement's time-out: nothing fires while the server is frozen, and the bridge
+        // goes on where it was once it wakes.
+        QElapsedTimer frozen;
+        proxy.arm(journalInsert, TcpProxy::Action::Stall, 5);
+        QVERIFY(scenario.finish(1, timeoutMs, [&] {
+            if (proxy.triggered() && !frozen.isValid())
+                frozen.start();
+            if (frozen.isValid() && frozen.elapsed() > 12000)
+                proxy.resume();
+        }));
+        QVERIFY(frozen.isValid());
+        scenario.verifyEveryOrderOnce(ids, true);
+        return;
+    }
+    const auto action = fault == DatabaseFault::LinkCutBeforeTheJournalInsert
+                            ? TcpProxy::Action::CutBeforeForwarding
+                            : TcpProxy::Action::CutAtTheAnswer;
+    // A cut every seventh journal insert while there is work.
+    int cuts = 0;
+    proxy.arm(journalInsert, action, 7);
+    QVERIFY(scenario.finish(1, timeoutMs, [&] {
+        if (proxy.triggered()) {
+            ++cuts;
+            proxy.arm(journalInsert, action, 7);
+        }
+    }));
+    QVERIFY(cuts > 0);
+    if (longForm())
+        qInfo("%lld orders, %d links cut", qlonglong(ids.size()), cuts);
+    scenario.verifyEveryOrderOnce(ids, true);
 }
 
 QTEST_GUILESS_MAIN(TestCrash)

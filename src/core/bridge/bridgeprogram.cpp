@@ -44,6 +44,7 @@ BridgeProgram::~BridgeProgram() {
 
 bool BridgeProgram::takeWorkingFolder(const std::function<void(const QString &)> &refuse) {
     termination_ = std::make_unique<TerminationSignals>();
+    stopDeadline_ = std::make_unique<StopDeadline>();
     if (const QString unusable = makeWorkingFolder(folder_); !unusable.isEmpty()) {
         refuse(unusable);
         return false;

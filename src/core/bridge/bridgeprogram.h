@@ -3,6 +3,7 @@
 #include "core/booking/orderbooking.h"
 #include "core/bridge/runningbridge.h"
 #include "core/bridge/singleinstance.h"
+#include "core/bridge/stopdeadline.h"
 #include "core/bridge/terminationsignals.h"
 #include "core/platform/clock.h"
 #include "core/platform/randomsource.h"
@@ -36,7 +37,8 @@ public:
     // Why this program has no working folder (see WithoutFolder::Refuse), or an empty text.
     const QString &folderRefusal() const { return folderRefusal_; }
 
-    // From here on a stop signal waits in the event loop's queue until the front can take it. The working
+    // From here on a stop signal waits in the event loop's queue until the front can take it, and the
+    // program ends a few seconds after it whatever holds the bridge (StopDeadline). The working
     // folder is made and locked: one bridge per folder. False, once `refuse` has said why, when this
     // bridge may not start there.
     bool takeWorkingFolder(const std::function<void(const QString &)> &refuse);
@@ -64,6 +66,8 @@ private:
     QString folderRefusal_;
     FailureHandler &failures_;
     std::unique_ptr<TerminationSignals> termination_;
+    // Watches until the whole bridge, its database connection included, is gone.
+    std::unique_ptr<StopDeadline> stopDeadline_;
     std::optional<SingleInstanceLock> lock_;
     SystemClock clock_;
     SystemRandom random_;

@@ -4,6 +4,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -12,14 +13,16 @@
 namespace {
 
 int wakeUpPipe[2] = {-1, -1};
-volatile std::sig_atomic_t signalReceived = 0;
+// Read by the stop deadline's thread as well; a lock-free atomic may be set in a signal handler.
+std::atomic<bool> signalReceived{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 constexpr char closeByte = 'c';
 constexpr char reloadByte = 'r';
 
 extern "C" void onTerminationSignal(int signal) {
     if (signal != SIGHUP)
-        signalReceived = 1;
+        signalReceived = true;
     const int savedErrno = errno;
     const char byte = signal == SIGHUP ? reloadByte : closeByte;
     [[maybe_unused]] const ssize_t written = ::write(wakeUpPipe[1], &byte, 1);
@@ -43,13 +46,13 @@ TerminationSignals::TerminationSignals(QObject *parent)
         throw RvxError(QStringLiteral("Kan de afhandeling van stopsignalen niet inrichten"));
     notifier_ = new QSocketNotifier(wakeUpPipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
-    signalReceived = 0;
+    signalReceived = false;
     setHandler(onTerminationSignal);
 }
 
 TerminationSignals::~TerminationSignals() {
     setHandler(SIG_DFL);
-    signalReceived = 0;
+    signalReceived = false;
     delete notifier_;
     ::close(wakeUpPipe[0]);
     ::close(wakeUpPipe[1]);
@@ -57,7 +60,7 @@ TerminationSignals::~TerminationSignals() {
 }
 
 bool TerminationSignals::received() {
-    return signalReceived != 0;
+    return signalReceived;
 }
 
 void TerminationSignals::drain() {

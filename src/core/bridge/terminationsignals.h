@@ -15,7 +15,7 @@ public:
     ~TerminationSignals() override;
 
     // Whether a stop signal has arrived, even while the event loop is busy (in the middle of a scan): the
-    // scan asks between two records, so that a stop is obeyed within one record's time.
+    // scan asks between two records, so that a stop is obeyed within one record's time. From any thread.
     static bool received();
 
 signals:

@@ -3,6 +3,7 @@
 #include "core/database/databasefault.h"
 #include "core/database/odbclink.h"
 #include "core/database/sqlitefile.h"
+#include "core/database/statementwatch.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
 #include "core/settings/settings.h"
@@ -19,6 +20,10 @@ namespace {
 // How long a statement may wait for another session's lock on a server database. A lock held by another
 // program only makes the record wait for the next scan, and the window waits as long as the statement.
 constexpr QLatin1StringView postgresLockTimeout("SET lock_timeout = '250ms'");
+// The server cancels a statement of this session that runs longer than the bridge's statement time-out
+// (57014, a passing fault: the record waits). Set once per session, it costs the statements nothing.
+const QString postgresStatementTimeout =
+    QStringLiteral("SET statement_timeout = '%1s'").arg(statementwatch::statementTimeout.count());
 
 // After a statement met a lock, the next ones fail at once for this long instead of each waiting its own
 // time-out: a scan over many waiting files would otherwise hold the window for one time-out per file.
@@ -60,6 +65,7 @@ void AdoConnection::ADOBeforeConnect() {
 }
 
 void AdoConnection::open() {
+    const statementwatch::InFlight inFlight;
     const std::optional<sqlitefile::SharedFileTurn> turn = sharedFileTurn();
     connect();
 }
@@ -103,10 +109,10 @@ void AdoConnection::connect() {
     }
     // A database that did not answer is not asked again at once: every waiting file would otherwise cost a
     // connect time-out of its own, and a stop would wait for all of them. The pause doubles while the
-    // database stays away, up to a minute; other login settings are tried at once.
-    const auto now = std::chrono::steady_clock::now();
+    // database stays away, up to a minute; other login settings are tried at once. The pause counts from
+    // the failure: a connect that waited out its login time-out is over by then.
     if (failedConnect_ && failedConnect_->connectionText == connectionText_ &&
-        now - failedConnect_->at < failedConnect_->pause)
+        std::chrono::steady_clock::now() - failedConnect_->at < failedConnect_->pause)
         throw PassingDatabaseFault(failedConnect_->message);
     database_ = QSqlDatabase::addDatabase(plan_.qtDriver, connectionName_);
     database_.setDatabaseName(plan_.databaseName);
@@ -117,7 +123,7 @@ void AdoConnection::connect() {
         using namespace std::chrono_literals;
         const bool again = failedConnect_ && failedConnect_->connectionText == connectionText_;
         failedConnect_ =
-            FailedConnect{connectionText_, message, now,
+            FailedConnect{connectionText_, message, std::chrono::steady_clock::now(),
                           again ? std::min<std::chrono::milliseconds>(failedConnect_->pause * 2, 60s)
                                 : std::chrono::milliseconds(2s)};
         throw PassingDatabaseFault(message);
@@ -141,9 +147,21 @@ void AdoConnection::prepareSession() {
     serverIsPostgres_ = odbclink::serverProductName(database_) == QLatin1StringView("PostgreSQL");
     if (!serverIsPostgres_)
         return;
-    // A server too old to know the setting works as it always did: its lock waits are not bounded.
+    // A server too old to know a setting works as it always did: those waits are not bounded.
     QSqlQuery query(database_);
     query.exec(postgresLockTimeout);
+    query.exec(postgresStatementTimeout);
+}
+
+// Other ODBC servers are asked through the driver, for each statement; PostgreSQL has its own setting
+// for the session, and SQLite a busy time-out for the connection.
+bool AdoConnection::driverLimitsRunningTime() const {
+    return plan_.kind != BackendKind::Sqlite && !serverIsPostgres_;
+}
+
+void AdoConnection::limitRunningTime(const QSqlQuery &query) const {
+    if (driverLimitsRunningTime())
+        odbclink::setQueryTimeout(query, statementwatch::statementTimeout);
 }
 
 // Asked before every statement: one stat() of the path, which costs nothing beside the statement.
@@ -195,6 +213,7 @@ template <typename Attempt> void AdoConnection::runWithRetries(Access access, At
         throw PassingDatabaseFault(lockedMessage_);
     lockedAt_.reset();
     for (int attemptNumber = 1;; ++attemptNumber) {
+        const statementwatch::InFlight inFlight;
         const std::optional<sqlitefile::SharedFileTurn> turn = sharedFileTurn();
         connect();
         const std::optional<Failure> failure = attempt(); // its query is gone before any close below
@@ -251,6 +270,7 @@ QSqlQuery *AdoConnection::preparedStatement(const QString &sql, std::optional<Fa
         failure = failureOf(*query);
         return nullptr;
     }
+    limitRunningTime(*query);
     return prepared_.emplace(sql, std::move(query)).first->second.get();
 }
 
@@ -300,10 +320,12 @@ QVariant AdoConnection::executeReturning(const QString &sql, const QVariantList 
 
 bool AdoConnection::tryExecute(QSqlQuery &query, const QString &sql, const QVariantList &values) {
     query.setForwardOnly(true);
-    if (values.isEmpty())
+    // A text sent as it is gets its ODBC statement inside exec(), too late for a time-out.
+    if (values.isEmpty() && !driverLimitsRunningTime())
         return query.exec(sql);
     if (!query.prepare(sql))
         return false;
+    limitRunningTime(query);
     for (const QVariant &value : values)
         query.addBindValue(value);
     return query.exec();

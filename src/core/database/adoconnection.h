@@ -83,6 +83,8 @@ private:
     template <typename Attempt> void runWithRetries(Access access, Attempt attempt);
     Failure failureOf(const QSqlQuery &query) const;
     void prepareSession();
+    bool driverLimitsRunningTime() const;
+    void limitRunningTime(const QSqlQuery &query) const;
     bool tryExecute(QSqlQuery &query, const QString &sql, const QVariantList &values);
     // The kept statement for the text, prepared on first use; nullptr with `failure` set when the
     // database refuses to prepare it.

@@ -53,14 +53,24 @@ bool connectionDead(const QSqlDatabase &database) {
     return SQL_SUCCEEDED(result) && dead == SQL_CD_TRUE;
 }
 
-QStringList sqlStates(const QSqlQuery &query) {
-    QStringList states;
+namespace {
+
+// The ODBC statement handle of a query; Qt's ODBC driver makes a new one at every prepare and at every
+// exec of a text.
+SQLHANDLE statementHandle(const QSqlQuery &query) {
     const QVariant handle = query.result() ? query.result()->handle() : QVariant();
     if (query.driver() == nullptr ||
         query.driver()->handle().metaType() != QMetaType::fromType<SQLHANDLE>() ||
         handle.metaType() != QMetaType::fromType<SQLHANDLE>())
-        return states;
-    const SQLHANDLE statement = *static_cast<const SQLHANDLE *>(handle.data());
+        return SQL_NULL_HANDLE;
+    return *static_cast<const SQLHANDLE *>(handle.data());
+}
+
+} // namespace
+
+QStringList sqlStates(const QSqlQuery &query) {
+    QStringList states;
+    const SQLHANDLE statement = statementHandle(query);
     if (statement == SQL_NULL_HANDLE)
         return states;
     SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
@@ -71,6 +81,15 @@ QStringList sqlStates(const QSqlQuery &query) {
          ++record)
         states.append(QString::fromLatin1(reinterpret_cast<const char *>(state)));
     return states;
+}
+
+bool setQueryTimeout(const QSqlQuery &query, std::chrono::seconds timeout) {
+    const SQLHANDLE statement = statementHandle(query);
+    if (statement == SQL_NULL_HANDLE)
+        return false;
+    const auto seconds = static_cast<SQLULEN>(timeout.count());
+    return SQL_SUCCEEDED(
+        SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), 0));
 }
 
 QString serverProductName(const QSqlDatabase &database) {

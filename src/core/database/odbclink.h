@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 class QSqlDatabase;
 class QSqlQuery;
 
@@ -19,6 +21,11 @@ bool connectionDead(const QSqlDatabase &database);
 // The SQLSTATEs of the last failure of an ODBC query ("55P03", "08S01"). Qt's error carries only the
 // driver's own number, which says nothing across drivers. Empty for other databases.
 QStringList sqlStates(const QSqlQuery &query);
+
+// Asks the driver to cancel the prepared statement of an ODBC query once it has run for `timeout`
+// (SQL_ATTR_QUERY_TIMEOUT). False where the query is no prepared ODBC statement or the driver does not
+// take the attribute; the statement then runs without a time-out of its own.
+bool setQueryTimeout(const QSqlQuery &query, std::chrono::seconds timeout);
 
 // The name the server of an open ODBC connection gives itself ("PostgreSQL", "Microsoft SQL Server");
 // empty for other databases and when the driver does not say.

@@ -3,6 +3,7 @@
 #include "core/database/lookupquery.h"
 #include "core/database/ridequery.h"
 #include "core/database/sqlitefile.h"
+#include "core/database/statementwatch.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
 #include "core/settings/settings.h"
@@ -119,6 +120,7 @@ private slots:
     void odbcValuesWithSemicolonsAndBracesLogIn();
     void sqlServerWithNothingListeningFailsCleanly();
     void bookingsGoOnAfterTheServerRestarted();
+    void statementThatOutrunsItsTimeOutWaits();
 };
 
 void TestAdoConnection::connectionTextIsBuiltAtEveryConnect() {
@@ -404,6 +406,31 @@ void TestAdoConnection::bookingsGoOnAfterTheServerRestarted() {
     QVERIFY(!ado.connected());
     RVX_TRY(bookRide(rit, lookup, QStringLiteral("DAARNA")));
     QCOMPARE(lookup.recordCount(), 1);
+}
+
+// The server cancels it; the record that sent it waits like for any passing fault, and the connection
+// serves the next statement.
+void TestAdoConnection::statementThatOutrunsItsTimeOutWaits() {
+    if (!TestDatabase::postgresMissingReason().isEmpty())
+        QSKIP(qPrintable(TestDatabase::postgresMissingReason()));
+    LayerFixture f(TestDatabase::Kind::Postgres);
+    QVERIFY2(f.database.problem().isEmpty(), qPrintable(f.database.problem()));
+    const auto sleepLongerThanAllowed =
+        QStringLiteral("SELECT pg_sleep(%1)").arg(statementwatch::statementTimeout.count() + 3);
+    bool waits = false;
+    try {
+        f.connection.execute(sleepLongerThanAllowed, {}, AdoConnection::Access::Read);
+    } catch (const PassingDatabaseFault &) {
+        waits = true;
+    } catch (const RvxError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QVERIFY(waits);
+    QVERIFY(f.connection.connected());
+    QTest::qWait(1100); // the pause after a passing fault
+    QSqlQuery answer;
+    RVX_TRY(answer = f.connection.execute(QStringLiteral("SELECT 1"), {}, AdoConnection::Access::Read));
+    QVERIFY(answer.next());
 }
 
 QTEST_GUILESS_MAIN(TestAdoConnection)
