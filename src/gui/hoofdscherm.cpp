@@ -2,6 +2,7 @@
 #include "ui_hoofdscherm.h"
 
 #include "core/bridge/bridgecore.h"
+#include "core/platform/operatorport.h"
 #include "core/platform/rvxerror.h"
 #include "gui/activitylogview.h"
 #include "gui/pages/instellingenpage.h"
@@ -39,6 +40,10 @@ Hoofdscherm::Hoofdscherm(BridgeCore &core, OperatorPort &operatorPort, ShellComm
     setWindowIcon(programIcon());
     addPages(operatorPort);
     connectCommands();
+    // Shown once the scan that found them has ended, so that the box never holds a scan up.
+    connect(
+        &core_.poller, &InboxPoller::strandedClaimsFound, this,
+        [&operatorPort](const QString &text) { operatorPort.showInformation(text); }, Qt::QueuedConnection);
 }
 
 Hoofdscherm::~Hoofdscherm() = default;

@@ -1,5 +1,7 @@
 #include "core/delivery/claimedfiles.h"
 
+#include "core/delivery/claimtakeover.h"
+
 #include "core/inbox/orderfiletext.h"
 #include "core/inbox/recordcutter.h"
 #include "core/log/activitylog.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
@@ -66,7 +69,12 @@ ClaimedFiles::ClaimedFiles(Settings &settings, ActivityLog &log, BookingPort &bo
     , journal_(folders.progress())
     , keys_(booking, journal_)
     , answers_(folders.outgoingBackups())
-    , waiting_(clock) {}
+    , waiting_(clock) {
+    booking_.setClaimCheck([this] {
+        if (claimBeingBooked_)
+            checkClaim(*claimBeingBooked_);
+    });
+}
 
 bool ClaimedFiles::stopRequested() const {
     return hooks_.stopRequested && hooks_.stopRequested();
@@ -246,10 +254,14 @@ void ClaimedFiles::processOne(ProgressRecord &r) {
         hooks_.beforeFile();
     if (stopRequested())
         return;
+    if (!r.ownerJournal.isEmpty() && !adopt(r))
+        return;
     try {
         processClaimed(r);
     } catch (const StopBetweenRecords &) {
         // Finished at the next start, from the progress on record.
+    } catch (const ClaimLost &) {
+        lose(r);
     } catch (const std::exception &e) {
         log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
     }
@@ -298,6 +310,8 @@ void ClaimedFiles::processClaimed(ProgressRecord &r) {
     text = orderfiletext::uniformLineBreaks(std::move(text));
     try {
         processText(r, std::move(text));
+    } catch (const ClaimLost &) {
+        throw;
     } catch (const RecordWaits &waits) {
         hooks_.once(waitKey(r.token), waits.message());
         return;
@@ -346,6 +360,13 @@ void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QString record) {
     QStringList acceptedNames;
     const Booked booked = decide(r, index, std::move(record), acceptedNames);
     currentOrderId_ = booked.orderId;
+    // The claim was checked just before the ride was stored; lost since, the ride may have been stored
+    // after the bridge that took the file over looked for it.
+    if (!claimtakeover::stands(r)) {
+        if (booked.accepted && keys_.mayBeInUse(r.token, index))
+            warnOfSecondRide(r, booked.orderId);
+        throw ClaimLost(r.inboxPath);
+    }
     stageAnswer(r, index, booked, booked.accepted ? acceptedNames : QStringList());
     waiting_.done(WaitingRecords::keyOf(r.token, index));
     flushIfDue();
@@ -359,6 +380,8 @@ Booked ClaimedFiles::decide(ProgressRecord &r, int index, QString record, QStrin
     currentOrderId_.clear();
     try {
         return book(r, index, QStringList{std::move(record)}, acceptedNames);
+    } catch (const ClaimLost &) {
+        throw;
     } catch (const RecordWaits &waits) {
         // A record whose ride may be stored waits as long as it takes: a stored ride is never refused.
         // Any other is refused once it has waited this long, so that nothing blocks the bridge.
@@ -374,6 +397,8 @@ Booked ClaimedFiles::decide(ProgressRecord &r, int index, QString record, QStrin
 
 Booked ClaimedFiles::book(ProgressRecord &r, int index, const QStringList &lines,
                           QStringList &acceptedNames) {
+    claimBeingBooked_ = &r;
+    const auto booked = qScopeGuard([this] { claimBeingBooked_ = nullptr; });
     if (keys_.mayBeInUse(r.token, index)) {
         StoredRide stored;
         try {
@@ -386,11 +411,30 @@ Booked ClaimedFiles::book(ProgressRecord &r, int index, const QStringList &lines
         // Never stored: the key is dropped, and the booking gets a fresh one.
         keys_.drop(r, index);
     }
-    return booking_.VerwerkRit(lines, [this, &r, index, &acceptedNames](const QString &orderId) {
-        // An answer that could never be named is known before the ride is stored.
-        acceptedNames = answerForm_.names(orderId, accepted);
-        return keys_.handOut(r, index);
-    });
+    std::optional<QString> checkedFor; // the order whose claim was checked just before its ride is stored
+    try {
+        return booking_.VerwerkRit(lines, [&](const QString &orderId) {
+            // An answer that could never be named is known before the ride is stored.
+            acceptedNames = answerForm_.names(orderId, accepted);
+            QString key = keys_.handOut(r, index);
+            // After the key is on record: a bridge that takes the file over later reads it there.
+            checkClaim(r);
+            checkedFor = orderId;
+            return key;
+        });
+    } catch (const ClaimLost &) {
+        // Lost after the check: the ride may have been stored after the other bridge looked for it.
+        if (checkedFor)
+            warnOfSecondRide(r, *checkedFor);
+        throw;
+    }
+}
+
+void ClaimedFiles::warnOfSecondRide(const ProgressRecord &r, const QString &orderId) {
+    log_.append(
+        QStringLiteral(" - ERR: Order %1 is opgeslagen terwijl een andere koppeling bestand %2 overnam; "
+                       "controleer dat deze order één rit heeft")
+            .arg(orderId, r.inboxPath));
 }
 
 void ClaimedFiles::stageAnswer(ProgressRecord &r, int index, const Booked &booked, QStringList names) {
@@ -495,6 +539,11 @@ void ClaimedFiles::publishAnswers(const AnswerOutbox::Batch &batch) {
         ProgressRecord &r = open_[a.token];
         if (!r.answers.contains(a.index))
             continue;
+        // Taken over meanwhile: the answer is the other bridge's to publish now.
+        if (!claimtakeover::stands(r)) {
+            lose(r);
+            continue;
+        }
         if (publishAnswer(r, a.index, a.staged)) {
             published.insert(a.token);
             publishedNames.addFolder(a.staged.folder);
@@ -555,6 +604,8 @@ void ClaimedFiles::giveBack(const ProgressRecord &r) {
 }
 
 void ClaimedFiles::letGo(const ProgressRecord &r) {
+    // What a silent owner staged while this bridge finished its file is never published.
+    claimtakeover::removeEarlierAnswers(r, {outbox()});
     QFile claimed(r.claimedPath);
     if (!claimed.remove())
         log_.append(
@@ -564,12 +615,105 @@ void ClaimedFiles::letGo(const ProgressRecord &r) {
     forget(r);
 }
 
-void ClaimedFiles::forget(const ProgressRecord &r) {
+void ClaimedFiles::forget(const ProgressRecord &r, KeepOnRecord keep) {
     const QString token = r.token;
-    journal_.finish(r);
+    if (keep == KeepOnRecord::No)
+        journal_.finish(r);
     keys_.forget(token);
     waiting_.forget(token);
     blocked_.remove(token);
     announced_.remove(token);
     open_.remove(token); // r may be the record in open_: nothing of it is used after this
+}
+
+int ClaimedFiles::takeOver(const QString &ownerName, const QString &ownerJournal,
+                           const QString &ownerBackups) {
+    if (!loaded_)
+        loadJournal();
+    const QList<ProgressRecord> owned = ProgressJournal::readOpen(ownerJournal);
+    QStringList taken;
+    for (const ProgressRecord &owner : owned) {
+        const QString ownerClaimed = claimtakeover::ownerClaimedPath(owner, inbox());
+        if (owner.fileName.isEmpty() || owner.fileName.contains(u'/') || owner.token.contains(u'/') ||
+            !QFileInfo::exists(ownerClaimed))
+            continue;
+        ProgressRecord r =
+            claimtakeover::successor(owner, newToken(clock_), inbox(), ownerJournal, ownerBackups);
+        try {
+            journal_.write({&r}, ProgressJournal::Durability::Synced);
+        } catch (const RvxError &e) {
+            hooks_.once(QLatin1StringView("takeover:") + ownerClaimed, e.message());
+            continue;
+        }
+        crashPoint(QLatin1StringView("before-takeover"));
+        // The one step that decides: another bridge that was first, or the owner that finished the file
+        // meanwhile, leaves nothing under the owner's claimed name.
+        if (std::rename(QFile::encodeName(ownerClaimed).constData(),
+                        QFile::encodeName(r.claimedPath).constData()) != 0) {
+            journal_.finish(r);
+            continue;
+        }
+        crashPoint(QLatin1StringView("after-takeover"));
+        log_.append(QStringLiteral(" - Bestand %1 van koppeling %2 is overgenomen; %3 order(s) waren al "
+                                   "afgehandeld")
+                        .arg(r.inboxPath, ownerName)
+                        .arg(r.finished + r.answers.size()));
+        announced_.insert(r.token);
+        open_.insert(r.token, r);
+        taken.append(r.token);
+    }
+    if (!taken.isEmpty())
+        syncFolder(inbox());
+    processEach(taken);
+    return int(taken.size());
+}
+
+// The owner's journal is read again now that the file is this bridge's: whatever the owner put on record
+// before it lost its claimed name (keys handed to its booking, answers about to be published) is there.
+bool ClaimedFiles::adopt(ProgressRecord &r) {
+    ProgressRecord adopted = r;
+    try {
+        for (const ProgressRecord &owner : ProgressJournal::readOpen(r.ownerJournal)) {
+            if (owner.token == r.earlierTokens.constLast())
+                claimtakeover::adoptState(adopted, owner);
+        }
+    } catch (const RvxError &) {
+        // The state read for the claim stands (docs/exactly-once.md names what that can miss).
+    }
+    claimtakeover::adoptStagedAnswers(adopted, {outbox()}, folders_.outgoingBackups());
+    adopted.ownerJournal.clear();
+    adopted.ownerBackups.clear();
+    try {
+        journal_.write({&adopted}, ProgressJournal::Durability::Synced);
+    } catch (const RvxError &e) {
+        hooks_.once(waitKey(r.token), e.message());
+        return false;
+    }
+    r = std::move(adopted);
+    // Every key the owner put on record may carry a ride it stored.
+    keys_.forget(r.token);
+    keys_.resumed(r);
+    return true;
+}
+
+void ClaimedFiles::checkClaim(const ProgressRecord &r) const {
+    if (!claimtakeover::stands(r))
+        throw ClaimLost(r.inboxPath);
+}
+
+// The claim stays open in this bridge's journal until its next start: the bridge that took the file over
+// may not have read it yet. Staged answers that were never on record are nobody's to publish.
+void ClaimedFiles::lose(const ProgressRecord &r) {
+    log_.append(QStringLiteral(" - Let op: Bestand %1 is door een andere koppeling overgenomen terwijl deze "
+                               "stil was; die maakt het af")
+                    .arg(r.inboxPath));
+    claimtakeover::removeUnrecordedAnswers(r, {outbox(), folders_.outgoingBackups()});
+    forget(r, KeepOnRecord::Yes);
+}
+
+QStringList ClaimedFiles::claimedNames() const {
+    QStringList names;
+    for (const ProgressRecord &r : open_)
+        names.append(QFileInfo(r.claimedPath).fileName());
+    return names;
 }
