@@ -33,6 +33,7 @@ Hoofdscherm::Hoofdscherm(BridgeCore &core, OperatorPort &operatorPort, ShellComm
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , ui_(std::make_unique<Ui::Hoofdscherm>())
     , core_(core)
+    , operator_(operatorPort)
     , commands_(std::move(commands)) {
     setFont(windowFont());
     ui_->setupUi(this);
@@ -40,10 +41,16 @@ Hoofdscherm::Hoofdscherm(BridgeCore &core, OperatorPort &operatorPort, ShellComm
     setWindowIcon(programIcon());
     addPages(operatorPort);
     connectCommands();
-    // Shown once the scan that found them has ended, so that the box never holds a scan up.
-    connect(
-        &core_.poller, &InboxPoller::strandedClaimsFound, this,
-        [&operatorPort](const QString &text) { operatorPort.showInformation(text); }, Qt::QueuedConnection);
+    connect(&core_.poller, &InboxPoller::strandedClaimsFound, this, &Hoofdscherm::showBetweenScans,
+            Qt::QueuedConnection);
+}
+
+void Hoofdscherm::showBetweenScans(const QString &text) {
+    if (core_.poller.RVXBezig()) {
+        QTimer::singleShot(100, this, [this, text] { showBetweenScans(text); });
+        return;
+    }
+    operator_.showInformation(text);
 }
 
 Hoofdscherm::~Hoofdscherm() = default;

@@ -145,9 +145,13 @@ void ClaimedFiles::resumeAll() {
         if (it == open_.end())
             continue;
         ProgressRecord &r = it.value();
-        // No claimed file: the claim was cut off before the rename, or the file was finished and let go.
+        // No claimed file: the claim was cut off before the rename, or the file was finished and let go;
+        // one this run had already worked on was taken over while the bridge was silent.
         if (!QFileInfo::exists(r.claimedPath)) {
-            forget(r);
+            if (announced_.contains(r.token))
+                lose(r);
+            else
+                forget(r);
             continue;
         }
         if (!announced_.contains(r.token)) {
