@@ -78,6 +78,8 @@ public:
     const QString &currentOrderId() const { return currentOrderId_; }
 
 private:
+    static QString newToken(const Clock &clock);
+    static QString waitKey(const QString &token);
     void loadJournal();
     void announceResume(const ProgressRecord &r);
     // The claims with the keys of their first rides on record, or none when they cannot be written.

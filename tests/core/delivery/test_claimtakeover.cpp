@@ -163,6 +163,7 @@ private slots:
     void silentOwnersFilesAreFinishedOnce();
     void wokenOwnerTakesNoStepTwice_data();
     void wokenOwnerTakesNoStepTwice();
+    void takerStoppedBeforeItAdoptedTheOwnersState();
     void signsTellSilenceByTheReadersClock();
     void ownerJournalThatCannotBeReadIsReported();
 
@@ -321,6 +322,34 @@ void TestClaimTakeover::wokenOwnerTakesNoStepTwice() {
     owner_->tick();
     QCOMPARE(owner_->f.folder.list(QStringLiteral("program/RVX/VOORTGANG")), QStringList());
     verifyEveryOrderOnce(orders, doubled);
+}
+
+// The taker stops right after its rename, before it read the owner's journal again and moved the owner's
+// staged answers: at its next start it adopts them, and books and answers nothing twice.
+void TestClaimTakeover::takerStoppedBeforeItAdoptedTheOwnersState() {
+    const int batch = ClaimedFiles::batchSize;
+    const int orders = batch + 5;
+    owner_->f.folder.write(QStringLiteral("in/a.xml"), ::orders(1, orders));
+    owner_->booking.onStage = [&](const QString &at, const QString &orderId) {
+        if (at == QStringLiteral("stored") && orderId == QString::number(batch + 2))
+            throw Stop{};
+    };
+    QVERIFY_THROWS_EXCEPTION(Stop, owner_->tick());
+    taker_->tick();
+    taker_->f.clock.advanceMs((Bridge::limitSeconds + 1) * 1000);
+    // The first file the taker turns to after its rename is the one it took over.
+    taker_->f.operatorPort.onPendingEvents = [&] {
+        if (!matching(taker_->f.logTexts(), QStringLiteral(" is overgenomen; ")).isEmpty())
+            throw Stop{};
+    };
+    QVERIFY_THROWS_EXCEPTION(Stop, taker_->tick());
+    taker_->f.operatorPort.onPendingEvents = {};
+    QVERIFY(!database_->rides.isEmpty());
+
+    taker_->restart();
+    taker_->tick();
+    verifyEveryOrderOnce(orders);
+    QCOMPARE(taker_->f.folder.list(QStringLiteral("program/RVX/VOORTGANG")), QStringList());
 }
 
 // Silence is counted by the reader's own clock from the moment it saw a sign as it is, never by the
