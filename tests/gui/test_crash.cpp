@@ -426,7 +426,12 @@ void TestCrash::silentBridgesAreTakenOver() {
     QVERIFY(!lostByBridge1.isEmpty());
     const qint64 pausedAt = timer.elapsed();
 
+    // The taker itself is killed once, right after its second rename of another bridge's file, and started
+    // again: it adopts what it had taken.
     QProcess taker;
+    scenario.program(2).start(taker, QStringLiteral("after-takeover:2"));
+    QVERIFY(taker.waitForFinished(60000));
+    QCOMPARE(taker.exitStatus(), QProcess::CrashExit);
     scenario.program(2).start(taker);
     // Bridge 2 takes both bridges' files over once their signs have stood still past the limit.
     const bool takenOver = waitFor(

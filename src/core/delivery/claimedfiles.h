@@ -67,9 +67,9 @@ public:
     void drain();
 
     // Takes over the files that a silent bridge (`ownerName`, whose claim journal is `ownerJournal` and
-    // whose answer copies are in `ownerBackups`) holds claimed in the inbox, and finishes them; of several
-    // bridges trying, one gets each file. The number of files taken. Throws RvxError when the owner's
-    // journal cannot be read: nothing is taken then.
+    // whose answer copies are in `ownerBackups`) holds claimed in the inbox; of several bridges trying,
+    // one gets each file. resumeAll() finishes them. The number of files taken. Throws RvxError when the
+    // owner's journal cannot be read: nothing is taken then.
     int takeOver(const QString &ownerName, const QString &ownerJournal, const QString &ownerBackups);
     // The names in the inbox of the files this bridge holds claimed.
     QStringList claimedNames() const;

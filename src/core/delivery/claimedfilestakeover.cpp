@@ -53,7 +53,6 @@ int ClaimedFiles::takeOver(const QString &ownerName, const QString &ownerJournal
     }
     if (!taken.isEmpty())
         syncFolder(inbox());
-    processEach(taken);
     return int(taken.size());
 }
 

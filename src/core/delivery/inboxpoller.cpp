@@ -85,9 +85,11 @@ void InboxPoller::scan() {
             claimed_.drain();
     });
     // Files claimed before go first, so that their orders are not overtaken by newer ones.
+    // A silent bridge's files are taken first: a scan of many waiting files may take long, and they
+    // would wait for the next one.
     if (outboxWritable()) {
-        claimed_.resumeAll();
         takeOverSilentBridges(inbox);
+        claimed_.resumeAll();
     }
     const QList<InboxEntry> entries = xmlEntries(inbox);
     reader_.beginScan();
