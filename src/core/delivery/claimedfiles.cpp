@@ -604,6 +604,10 @@ void ClaimedFiles::letGo(const ProgressRecord &r) {
     // What a silent owner staged while this bridge finished its file is never published.
     claimtakeover::removeEarlierAnswers(r, {outbox()});
     QFile claimed(r.claimedPath);
+    if (!claimtakeover::stands(r)) { // taken over after its last answer went out: the taker finds them out
+        lose(r);
+        return;
+    }
     if (!claimed.remove())
         log_.append(
             QStringLiteral(" - ERR: Kan bestand %1 niet verwijderen (%2); het is verwerkt en wordt niet "

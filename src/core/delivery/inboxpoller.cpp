@@ -41,6 +41,7 @@ InboxPoller::InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &ope
                 },
                 [this] {
                     beatIfDue();
+                    lookForSilentBridgesIfDue();
                     operator_.processPendingEvents();
                 },
                 [this](const QString &code) { emit orderAnswered(code); },
@@ -198,7 +199,20 @@ void InboxPoller::beatIfDue() {
         beat(settings_.text(Setting::xRVXInkomend));
 }
 
+// Also between the files of a scan: a scan of many files that wait for the database can take minutes.
+// The files taken there are finished from the next scan on.
+void InboxPoller::lookForSilentBridgesIfDue() {
+    if (lastLook_.isValid() && lastLook_.elapsed() < 1000)
+        return;
+    try {
+        takeOverSilentBridges(settings_.text(Setting::xRVXInkomend));
+    } catch (const std::exception &e) {
+        logError(messageOf(e));
+    }
+}
+
 void InboxPoller::takeOverSilentBridges(const QString &inbox) {
+    lastLook_.start();
     // Never shorter than a few ticks: a bridge between two scans is not silent.
     const qint64 limitMs =
         qMax(qint64(settings_.fileOnly().takeoverSeconds) * 1000, 3 * qint64(RVXController_.interval()));

@@ -73,6 +73,7 @@ private:
     void beatIfDue();
     // Reports the bridges that fell silent with claimed files, and takes those files over.
     void takeOverSilentBridges(const QString &inbox);
+    void lookForSilentBridgesIfDue();
     // The text for the operator; logged and signalled once for each time the bridge falls silent.
     QString reportSilent(const SilentBridge &bridge, const QString &takeoverFailure);
     void rotateLog();
@@ -95,6 +96,7 @@ private:
     ClaimedFiles claimed_;
     SignsOfLife signs_;
     QElapsedTimer lastBeat_;
+    QElapsedTimer lastLook_;         // for silent bridges
     QStringList lastClaimed_;        // as the last sign said
     QSet<QString> reportedSilences_; // "<bridge id>:<run>:<beat>[:fout]"
     QString strandedNotice_;
