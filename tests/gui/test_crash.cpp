@@ -319,6 +319,9 @@ private slots:
     void bridgesSharingAnInbox();
     void silentBridgesAreTakenOver_data() { addRows(); }
     void silentBridgesAreTakenOver();
+
+private:
+    void takeOverRound(TestDatabase::Kind kind, bool backups, int round);
 };
 
 void TestCrash::killedAtEveryStepAndAtRandom() {
@@ -401,6 +404,16 @@ void TestCrash::silentBridgesAreTakenOver() {
         QSKIP(qPrintable(TestDatabase::postgresMissingReason()));
     if (!backups && !longForm())
         QSKIP("the short form takes over with backups on only");
+    // The long form varies where bridge 0 dies and when bridge 1 is stopped.
+    const int rounds = longForm() ? 5 : 1;
+    for (int round = 0; round < rounds; ++round) {
+        takeOverRound(kind, backups, round);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestCrash::takeOverRound(TestDatabase::Kind kind, bool backups, int round) {
     TestFolder folder;
     Scenario scenario(folder, kind, backups, 3);
     QVERIFY2(scenario.problem().isEmpty(), qPrintable(scenario.problem()));
@@ -409,11 +422,13 @@ void TestCrash::silentBridgesAreTakenOver() {
     for (int i = 0; i < 3; ++i)
         scenario.program(i).addSettingsEntry("RVXOvernameSeconden_Text", QByteArray::number(limitSeconds));
     const QList<int> ids = dropOrders(scenario.inbox(), longForm() ? 2000 : 150);
+    QRandomGenerator *random = QRandomGenerator::global();
     QElapsedTimer timer;
     timer.start();
 
     QProcess killed;
-    scenario.program(0).start(killed, QStringLiteral("after-post:%1").arg(longForm() ? 300 : 20));
+    const int killedAtPost = longForm() ? random->bounded(20, 600) : 20;
+    scenario.program(0).start(killed, QStringLiteral("after-post:%1").arg(killedAtPost));
     QVERIFY(killed.waitForFinished(60000));
     QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
     QVERIFY2(!scenario.program(0).claimedFilesLeft().isEmpty(), "bridge 0 died holding no claimed file");
@@ -421,6 +436,8 @@ void TestCrash::silentBridgesAreTakenOver() {
     QProcess paused;
     scenario.program(1).start(paused);
     QVERIFY(waitFor([&] { return !scenario.program(1).claimedFilesLeft().isEmpty(); }, 60000, 5));
+    if (longForm())
+        QTest::qWait(random->bounded(0, 300));
     ::kill(pid_t(paused.processId()), SIGSTOP);
     const QStringList lostByBridge1 = scenario.program(1).claimedFilesLeft();
     QVERIFY(!lostByBridge1.isEmpty());
@@ -451,9 +468,10 @@ void TestCrash::silentBridgesAreTakenOver() {
     }
     QVERIFY(finished);
     if (longForm())
-        qInfo("%lld orders, %lld files lost by the paused bridge, paused %lld ms until taken over, %lld ms "
-              "in all",
-              qlonglong(ids.size()), qlonglong(lostByBridge1.size()), takenAt - pausedAt, timer.elapsed());
+        qInfo("round %d: %lld orders, bridge 0 killed at its ride %d, %lld files lost by the paused bridge, "
+              "paused %lld ms until taken over, %lld ms in all",
+              round + 1, qlonglong(ids.size()), killedAtPost, qlonglong(lostByBridge1.size()),
+              takenAt - pausedAt, timer.elapsed());
     scenario.verifyEveryOrderOnce(ids, backups);
     QVERIFY2(scenario.program(2).logDumps().contains(QStringLiteral("bestanden geclaimd door koppeling")),
              "bridge 2 did not report the files it took over");
