@@ -57,12 +57,11 @@ void InboxPoller::RVXControllerTimer() {
     RVXController_.stop();
     const auto restart = qScopeGuard([this] { RVXController_.start(); });
 
-    // Alive whether or not it processes: with processing off its claims wait for the operator, not for
-    // another bridge.
-    if (!RVXBezig_)
-        beat(settings_.text(Setting::xRVXInkomend));
+    // With processing off a tick does nothing at all: the bridge gives no sign of life then, and the files
+    // it holds claimed are taken over as a stopped bridge's are.
     if (!settings_.flag(Setting::RVX_Controle) || RVXBezig_)
         return;
+    beat(settings_.text(Setting::xRVXInkomend));
     rotateLog();
 
     RVXBezig_ = true;
