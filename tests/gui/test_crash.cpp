@@ -142,14 +142,18 @@ public:
         if (!file.resize(0) || file.write(content) != content.size())
             qFatal("cannot write the settings file");
     }
-    // What the activity log said, in the dumps the bridge writes when it stops.
+    // What the activity log said: the dumps the bridge writes when it stops, and its log files.
     QString logDumps() const {
         QString all;
-        const QDir rvx(folder_ + QStringLiteral("/RVX"));
-        for (const QString &name : rvx.entryList({QStringLiteral("*.TXT")}, QDir::Files)) {
-            QFile dump(rvx.filePath(name));
-            if (dump.open(QIODevice::ReadOnly))
-                all += QString::fromLatin1(dump.readAll());
+        for (const QString folder :
+             {folder_ + QStringLiteral("/RVX"), folder_ + QStringLiteral("/RVX/LOGS")}) {
+            const QDir dir(folder);
+            for (const QString &name :
+                 dir.entryList({QStringLiteral("*.TXT"), QStringLiteral("*.LOG")}, QDir::Files)) {
+                QFile dump(dir.filePath(name));
+                if (dump.open(QIODevice::ReadOnly))
+                    all += QString::fromLatin1(dump.readAll());
+            }
         }
         return all;
     }
@@ -162,10 +166,13 @@ private:
 
 class Scenario {
 public:
-    Scenario(const TestFolder &folder, TestDatabase::Kind kind, bool backups, int bridges)
+    // `logFiles`: the bridges keep the log in files, so that lines rotated out of a long log can be read.
+    Scenario(const TestFolder &folder, TestDatabase::Kind kind, bool backups, int bridges,
+             bool logFiles = false)
         : inbox_(folder.mkdir(QStringLiteral("inbox")))
         , outbox_(folder.mkdir(QStringLiteral("outbox"))) {
         settings_.setFlag(Setting::RVX_Controle, true);
+        settings_.setFlag(Setting::RVXLogboek, logFiles);
         settings_.setFlag(Setting::RVXBackup, backups);
         settings_.setText(Setting::xRVXInkomend, inbox_);
         settings_.setText(Setting::xRVXUitgaand, outbox_);
@@ -415,7 +422,7 @@ void TestCrash::silentBridgesAreTakenOver() {
 
 void TestCrash::takeOverRound(TestDatabase::Kind kind, bool backups, int round) {
     TestFolder folder;
-    Scenario scenario(folder, kind, backups, 3);
+    Scenario scenario(folder, kind, backups, 3, true);
     QVERIFY2(scenario.problem().isEmpty(), qPrintable(scenario.problem()));
     // Short, so that the test need not wait minutes; the bridge never waits less than three scans.
     const int limitSeconds = 2;
