@@ -145,8 +145,8 @@ public:
     // What the activity log said: the dumps the bridge writes when it stops, and its log files.
     QString logDumps() const {
         QString all;
-        for (const QString folder :
-             {folder_ + QStringLiteral("/RVX"), folder_ + QStringLiteral("/RVX/LOGS")}) {
+        const QStringList folders{folder_ + QStringLiteral("/RVX"), folder_ + QStringLiteral("/RVX/LOGS")};
+        for (const QString &folder : folders) {
             const QDir dir(folder);
             for (const QString &name :
                  dir.entryList({QStringLiteral("*.TXT"), QStringLiteral("*.LOG")}, QDir::Files)) {
