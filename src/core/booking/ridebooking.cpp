@@ -108,12 +108,14 @@ void RideBooking::store(const QString &temporaryKey, const QString &orderIdentif
 }
 
 // A bridge that lost its claim while it was paused must not add a second journal row to the ride the
-// bridge that took the file over has finished.
+// bridge that took the file over has finished. Lost between the check and the row, it says so afterwards.
 void RideBooking::writeJournalRow(qint32 rideId, const QString &orderIdentifier) {
     if (claimCheck_)
         claimCheck_();
     journal_.LogTransactie(0, rideId, 0, 0, 91, orderIdentifier);
     crashPoint(QLatin1StringView("after-journal"));
+    if (claimCheck_)
+        claimCheck_();
 }
 
 // The rows stored under the key. Keys are drawn at random, so another bridge's ride, or one of an earlier

@@ -50,9 +50,9 @@ public:
     // database cannot be asked.
     virtual StoredRide finishStored(const QStringList &record, const QString &temporaryKey) = 0;
 
-    // Asked just before the journal row of a ride is written (by VerwerkRit and finishStored): throws
-    // ClaimLost when the record is no longer this bridge's to finish, because another bridge took its file
-    // over. A booking without journal rows may ignore it.
+    // Asked just before the journal row of a ride is written (by VerwerkRit and finishStored), and again
+    // right after it: throws ClaimLost when the record is no longer this bridge's to finish, because another
+    // bridge took its file over. A booking without journal rows may ignore it.
     using ClaimCheck = std::function<void()>;
     virtual void setClaimCheck(ClaimCheck) {}
 };

@@ -109,6 +109,6 @@ QStringList ClaimedFiles::claimedNames() const {
 void ClaimedFiles::warnOfSecondRide(const ProgressRecord &r, const QString &orderId) {
     log_.append(
         QStringLiteral(" - ERR: Order %1 is opgeslagen terwijl een andere koppeling bestand %2 overnam; "
-                       "controleer dat deze order één rit heeft")
+                       "controleer dat deze order één rit met één journaalregel heeft")
             .arg(orderId, r.inboxPath));
 }

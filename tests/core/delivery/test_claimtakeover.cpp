@@ -103,6 +103,8 @@ private:
         if (claimCheck_)
             claimCheck_();
         ++database_.journalRows[key];
+        if (claimCheck_)
+            claimCheck_();
     }
     void stage(const QString &name, const QString &orderId) const {
         if (onStage)
