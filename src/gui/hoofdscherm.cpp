@@ -2,6 +2,7 @@
 #include "ui_hoofdscherm.h"
 
 #include "core/bridge/bridgecore.h"
+#include "core/platform/operatorport.h"
 #include "core/platform/rvxerror.h"
 #include "gui/activitylogview.h"
 #include "gui/pages/instellingenpage.h"
@@ -32,6 +33,7 @@ Hoofdscherm::Hoofdscherm(BridgeCore &core, OperatorPort &operatorPort, ShellComm
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , ui_(std::make_unique<Ui::Hoofdscherm>())
     , core_(core)
+    , operator_(operatorPort)
     , commands_(std::move(commands)) {
     setFont(windowFont());
     ui_->setupUi(this);
@@ -39,6 +41,16 @@ Hoofdscherm::Hoofdscherm(BridgeCore &core, OperatorPort &operatorPort, ShellComm
     setWindowIcon(programIcon());
     addPages(operatorPort);
     connectCommands();
+    connect(&core_.poller, &InboxPoller::strandedClaimsFound, this, &Hoofdscherm::showBetweenScans,
+            Qt::QueuedConnection);
+}
+
+void Hoofdscherm::showBetweenScans(const QString &text) {
+    if (core_.poller.RVXBezig()) {
+        QTimer::singleShot(100, this, [this, text] { showBetweenScans(text); });
+        return;
+    }
+    operator_.showInformation(text);
 }
 
 Hoofdscherm::~Hoofdscherm() = default;

@@ -58,6 +58,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // A box opened within a scan (where the scan lets the window handle its events) would hold the scan
+    // up until the operator answers it: it waits until no scan runs.
+    void showBetweenScans(const QString &text);
     void addPages(OperatorPort &operatorPort);
     void connectCommands();
     void hideToTray();
@@ -66,6 +69,7 @@ private:
 
     std::unique_ptr<Ui::Hoofdscherm> ui_;
     BridgeCore &core_;
+    OperatorPort &operator_;
     ShellCommands commands_;
     TrayIcon tray_;
     bool closed_ = false;

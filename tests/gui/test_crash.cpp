@@ -3,10 +3,13 @@
 // has exactly one ride, one journal row on that ride and one acknowledgement. Also several bridges, each in
 // its own program folder, on one inbox, outbox and database.
 //
+// Three bridges on one inbox of which one is killed for good in the middle of a file and one is paused
+// (SIGSTOP) past the takeover limit and then resumed: the third finishes their files, nothing twice.
+//
 // The short form runs in CTest. The long form, by hand:
 //   RVX_CRASH_LONG=1 build/tests/gui/test_crash
-// takes 4,000 orders through 50 random kills (and 1,000 orders through three bridges on one inbox) and
-// prints its figures.
+// takes 4,000 orders through 50 random kills (1,000 orders through three bridges on one inbox, 2,000
+// through the takeover) and prints its figures.
 //
 // The database faults (a link cut or a server frozen at the journal insert, through a proxy; another
 // program holding the SQLite write lock) run on 60 orders; the long form takes 1,000 orders through a cut at
@@ -132,6 +135,46 @@ public:
         // The progress journal is there while a claim is open.
         return !QDir(folder_ + QStringLiteral("/RVX/VOORTGANG")).entryList(QDir::Files).isEmpty();
     }
+    // The claimed files its journal names that still lie in the inbox.
+    QStringList claimedFilesLeft() const {
+        QFile journal(folder_ + QStringLiteral("/RVX/VOORTGANG/voortgang.jsonl"));
+        if (!journal.open(QIODevice::ReadOnly))
+            return {};
+        static const QRegularExpression claimed(QStringLiteral("\"claimedPath\":\"([^\"]+)\""));
+        QStringList left;
+        for (auto it = claimed.globalMatch(QString::fromUtf8(journal.readAll())); it.hasNext();) {
+            const QString path = it.next().captured(1);
+            if (QFileInfo::exists(path) && !left.contains(path))
+                left.append(path);
+        }
+        return left;
+    }
+    // Adds an entry of the settings file that the bridge reads but never writes.
+    void addSettingsEntry(const QByteArray &name, const QByteArray &value) const {
+        QFile file(folder_ + QStringLiteral("/DravelRVX.xml"));
+        if (!file.open(QIODevice::ReadWrite))
+            qFatal("cannot open the settings file");
+        QByteArray content = file.readAll();
+        const QByteArray entry = "<" + name + ">" + value + "</" + name + "></Hoofdscherm>";
+        content.replace("</Hoofdscherm>", entry);
+        if (!file.resize(0) || file.write(content) != content.size())
+            qFatal("cannot write the settings file");
+    }
+    // What the activity log said: the dumps the bridge writes when it stops, and its log files.
+    QString logDumps() const {
+        QString all;
+        const QStringList folders{folder_ + QStringLiteral("/RVX"), folder_ + QStringLiteral("/RVX/LOGS")};
+        for (const QString &folder : folders) {
+            const QDir dir(folder);
+            for (const QString &name :
+                 dir.entryList({QStringLiteral("*.TXT"), QStringLiteral("*.LOG")}, QDir::Files)) {
+                QFile dump(dir.filePath(name));
+                if (dump.open(QIODevice::ReadOnly))
+                    all += QString::fromLatin1(dump.readAll());
+            }
+        }
+        return all;
+    }
     const QString &path() const { return folder_; }
 
 private:
@@ -141,10 +184,13 @@ private:
 
 class Scenario {
 public:
-    Scenario(const TestFolder &folder, TestDatabase::Kind kind, bool backups, int bridges)
+    // `logFiles`: the bridges keep the log in files, so that lines rotated out of a long log can be read.
+    Scenario(const TestFolder &folder, TestDatabase::Kind kind, bool backups, int bridges,
+             bool logFiles = false)
         : inbox_(folder.mkdir(QStringLiteral("inbox")))
         , outbox_(folder.mkdir(QStringLiteral("outbox"))) {
         settings_.setFlag(Setting::RVX_Controle, true);
+        settings_.setFlag(Setting::RVXLogboek, logFiles);
         settings_.setFlag(Setting::RVXBackup, backups);
         settings_.setText(Setting::xRVXInkomend, inbox_);
         settings_.setText(Setting::xRVXUitgaand, outbox_);
@@ -207,6 +253,9 @@ public:
         bridge.kill();
         bridge.waitForFinished();
     }
+
+    // No order file and no claimed file left in the inbox: every claim was finished and let go.
+    bool inboxEmpty() const { return QDir(inbox_).entryList(QDir::Files | QDir::Hidden).isEmpty(); }
 
     // Runs every bridge at once until all work is done; false when that takes too long. `meanwhile`
     // runs every tenth of a second while they work.
@@ -377,6 +426,11 @@ private slots:
     void bridgesSharingAnInbox();
     void databaseFaultsWhileBooking_data();
     void databaseFaultsWhileBooking();
+    void silentBridgesAreTakenOver_data() { addRows(); }
+    void silentBridgesAreTakenOver();
+
+private:
+    void takeOverRound(TestDatabase::Kind kind, bool backups, int round);
 };
 
 void TestCrash::killedAtEveryStepAndAtRandom() {
@@ -510,7 +564,109 @@ void TestCrash::databaseFaultsWhileBooking() {
     if (longForm())
         qInfo("%lld orders, %d links cut", qlonglong(ids.size()), cuts);
     scenario.verifyEveryOrderOnce(ids, true);
-}
 
-QTEST_GUILESS_MAIN(TestCrash)
+    namespace {
+
+    bool waitFor(const std::function<bool()> &condition, int timeoutMs, int stepMs = 20) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QTest::qWait(stepMs);
+        }
+        return true;
+    }
+
+    } // namespace
+
+    // Bridge 0 kills itself in the middle of a file and is never started again; bridge 1 is paused (SIGSTOP)
+    // while it holds claimed files, until bridge 2 has found both silent and taken their files over, and is
+    // then resumed (SIGCONT). Bridge 2 finishes every file; bridge 1 takes no step for the files it lost.
+    void TestCrash::silentBridgesAreTakenOver() {
+        QFETCH(TestDatabase::Kind, kind);
+        QFETCH(bool, backups);
+        if (kind == TestDatabase::Kind::Postgres && !TestDatabase::postgresMissingReason().isEmpty())
+            QSKIP(qPrintable(TestDatabase::postgresMissingReason()));
+        if (!backups && !longForm())
+            QSKIP("the short form takes over with backups on only");
+        // The long form varies where bridge 0 dies and when bridge 1 is stopped.
+        const int rounds = longForm() ? 5 : 1;
+        for (int round = 0; round < rounds; ++round) {
+            takeOverRound(kind, backups, round);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    void TestCrash::takeOverRound(TestDatabase::Kind kind, bool backups, int round) {
+        TestFolder folder;
+        Scenario scenario(folder, kind, backups, 3, true);
+        QVERIFY2(scenario.problem().isEmpty(), qPrintable(scenario.problem()));
+        // Short, so that the test need not wait minutes; the bridge never waits less than three scans.
+        const int limitSeconds = 2;
+        for (int i = 0; i < 3; ++i)
+            scenario.program(i).addSettingsEntry("RVXOvernameSeconden_Text",
+                                                 QByteArray::number(limitSeconds));
+        const QList<int> ids = dropOrders(scenario.inbox(), longForm() ? 2000 : 150);
+        QRandomGenerator *random = QRandomGenerator::global();
+        QElapsedTimer timer;
+        timer.start();
+
+        QProcess killed;
+        const int killedAtPost = longForm() ? random->bounded(20, 600) : 20;
+        scenario.program(0).start(killed, QStringLiteral("after-post:%1").arg(killedAtPost));
+        QVERIFY(killed.waitForFinished(60000));
+        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(!scenario.program(0).claimedFilesLeft().isEmpty(), "bridge 0 died holding no claimed file");
+
+        QProcess paused;
+        scenario.program(1).start(paused);
+        QVERIFY(waitFor([&] { return !scenario.program(1).claimedFilesLeft().isEmpty(); }, 60000, 5));
+        if (longForm())
+            QTest::qWait(random->bounded(0, 300));
+        ::kill(pid_t(paused.processId()), SIGSTOP);
+        const QStringList lostByBridge1 = scenario.program(1).claimedFilesLeft();
+        QVERIFY(!lostByBridge1.isEmpty());
+        const qint64 pausedAt = timer.elapsed();
+
+        // The taker itself is killed once, right after its second rename of another bridge's file, and
+        // started again: it adopts what it had taken.
+        QProcess taker;
+        scenario.program(2).start(taker, QStringLiteral("after-takeover:2"));
+        QVERIFY(taker.waitForFinished(60000));
+        QCOMPARE(taker.exitStatus(), QProcess::CrashExit);
+        scenario.program(2).start(taker);
+        // Bridge 2 takes both bridges' files over once their signs have stood still past the limit.
+        const bool takenOver = waitFor(
+            [&] {
+                return scenario.program(0).claimedFilesLeft().isEmpty() &&
+                       scenario.program(1).claimedFilesLeft().isEmpty();
+            },
+            longForm() ? 600000 : 60000);
+        const qint64 takenAt = timer.elapsed();
+        ::kill(pid_t(paused.processId()), SIGCONT);
+        QVERIFY(takenOver);
+        const bool finished = waitFor([&] { return scenario.inboxEmpty(); }, longForm() ? 600000 : 60000);
+        for (QProcess *bridge : {&paused, &taker}) {
+            bridge->terminate();
+            if (!bridge->waitForFinished(20000))
+                bridge->kill();
+        }
+        QVERIFY(finished);
+        if (longForm())
+            qInfo("round %d: %lld orders, bridge 0 killed at its ride %d, %lld files lost by the paused "
+                  "bridge, "
+                  "paused %lld ms until taken over, %lld ms in all",
+                  round + 1, qlonglong(ids.size()), killedAtPost, qlonglong(lostByBridge1.size()),
+                  takenAt - pausedAt, timer.elapsed());
+        scenario.verifyEveryOrderOnce(ids, backups);
+        QVERIFY2(scenario.program(2).logDumps().contains(QStringLiteral("bestanden geclaimd door koppeling")),
+                 "bridge 2 did not report the files it took over");
+        QVERIFY2(
+            scenario.program(1).logDumps().contains(QStringLiteral("door een andere koppeling overgenomen")),
+            "bridge 1 did not say that it lost its files");
+    }
+
+    QTEST_GUILESS_MAIN(TestCrash)
 #include "test_crash.moc"

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +48,7 @@ private slots:
     void hideAndBringBack_data();
     void hideAndBringBack();
     void typedSettingIsWrittenOncePaused();
+    void filesOfASilentBridgeAreShownInABox();
 };
 
 void TestHoofdscherm::startCreatesWorkingFoldersAndSetsCaption() {
@@ -522,6 +525,34 @@ void TestHoofdscherm::typedSettingIsWrittenOncePaused() {
     QVERIFY(!f.folder.exists(QStringLiteral("DravelRVX.xml")));
     QTRY_VERIFY_WITH_TIMEOUT(
         f.folder.read(QStringLiteral("DravelRVX.xml")).contains("<RVX_BDR_Text>42</RVX_BDR_Text>"), 10000);
+}
+
+// Another bridge on the inbox stopped giving signs of life while a file it claimed waits there: once its
+// sign has stood still past the limit, the operator is told in a box.
+void TestHoofdscherm::filesOfASilentBridgeAreShownInABox() {
+    BridgeFixture f;
+    f.useInboxAndOutbox();
+    const QString inbox = f.core().settings.text(Setting::xRVXInkomend);
+    QVERIFY(QDir().mkpath(inbox + QStringLiteral("/.rvx-koppelingen")));
+    QFile sign(inbox + QStringLiteral("/.rvx-koppelingen/elders.json"));
+    QVERIFY(sign.open(QIODevice::WriteOnly));
+    sign.write(R"({"name":"elders:/srv/rvx","journal":"/srv/rvx/RVX/VOORTGANG/voortgang.jsonl","backups":"",)"
+               R"("run":"1","beat":"7","wall":"2026-12-09T13:58:02.000","claimed":["a.xml.1-1.rvxclaim"]})");
+    sign.close();
+    QFile claimed(inbox + QStringLiteral("/a.xml.1-1.rvxclaim"));
+    QVERIFY(claimed.open(QIODevice::WriteOnly));
+    claimed.close();
+
+    f.core().poller.scanNow();
+    f.clock.advanceMs(301 * 1000);
+    f.core().poller.scanNow();
+    QTRY_COMPARE(f.operatorPort.shown.size(), 1);
+    QVERIFY2(f.operatorPort.shown[0].startsWith(QStringLiteral(
+                 "info: 1 bestanden geclaimd door koppeling elders:/srv/rvx wachten sinds 09-12 13:58:02")),
+             qPrintable(f.operatorPort.shown[0]));
+    f.core().poller.scanNow(); // said once
+    QTest::qWait(50);
+    QCOMPARE(f.operatorPort.shown.size(), 1);
 }
 
 QTEST_MAIN(TestHoofdscherm)

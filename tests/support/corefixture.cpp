@@ -1,5 +1,7 @@
 #include "corefixture.h"
 
+#include "core/delivery/signsoflife.h"
+
 #include <QDir>
 
 CoreFixture::CoreFixture()
@@ -18,4 +20,10 @@ QStringList CoreFixture::logTexts() const {
     for (const QString &line : log.lines())
         texts.append(line.mid(stampLength));
     return texts;
+}
+
+QStringList CoreFixture::inboxEntries() const {
+    QStringList entries = folder.list(QStringLiteral("in"));
+    entries.removeAll(SignsOfLife::folderName);
+    return entries;
 }

@@ -16,6 +16,8 @@ struct CoreFixture {
 
     // The log's lines without their time stamps.
     QStringList logTexts() const;
+    // What lies in the inbox "in", the bridges' signs of life left out.
+    QStringList inboxEntries() const;
 
     TestFolder folder;
     ProgramFolders folders;

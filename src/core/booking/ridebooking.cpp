@@ -99,15 +99,23 @@ void RideBooking::store(const QString &temporaryKey, const QString &orderIdentif
                         const QString &huidigeOrderId) {
     if (const std::optional<qint32> rideId = database_.RIT.storedIdentity()) {
         crashPoint(QLatin1StringView("after-lookup"));
-        journal_.LogTransactie(0, *rideId, 0, 0, 91, orderIdentifier);
-        crashPoint(QLatin1StringView("after-journal"));
+        writeJournalRow(*rideId, orderIdentifier);
         return;
     }
     const int rows = findByKey(temporaryKey, huidigeOrderId, Owner::JustStored);
-    if (rows == 1) {
-        journal_.LogTransactie(0, database_.ADOZoekLaatste.integer(u"pla_id"), 0, 0, 91, orderIdentifier);
-        crashPoint(QLatin1StringView("after-journal"));
-    }
+    if (rows == 1)
+        writeJournalRow(database_.ADOZoekLaatste.integer(u"pla_id"), orderIdentifier);
+}
+
+// A bridge that lost its claim while it was paused must not add a second journal row to the ride the
+// bridge that took the file over has finished. Lost between the check and the row, it says so afterwards.
+void RideBooking::writeJournalRow(qint32 rideId, const QString &orderIdentifier) {
+    if (claimCheck_)
+        claimCheck_();
+    journal_.LogTransactie(0, rideId, 0, 0, 91, orderIdentifier);
+    crashPoint(QLatin1StringView("after-journal"));
+    if (claimCheck_)
+        claimCheck_();
 }
 
 // The rows stored under the key. Keys are drawn at random, so another bridge's ride, or one of an earlier
@@ -152,10 +160,8 @@ StoredRide RideBooking::finishStored(const QStringList &record, const QString &t
     if (rows > 1)
         return {StoredRide::State::Ambiguous, orderId};
     const qint32 rideId = database_.ADOZoekLaatste.integer(u"pla_id");
-    if (!journalRowExists(rideId)) {
-        journal_.LogTransactie(0, rideId, 0, 0, 91, TagValue(record, u"orderId"));
-        crashPoint(QLatin1StringView("after-journal"));
-    }
+    if (!journalRowExists(rideId))
+        writeJournalRow(rideId, TagValue(record, u"orderId"));
     return {StoredRide::State::Found, orderId};
 }
 

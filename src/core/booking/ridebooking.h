@@ -26,6 +26,7 @@ public:
     Booked VerwerkRit(const QStringList &record) { return VerwerkRit(record, {}); }
     QStringList newTemporaryKeys(int count) override;
     StoredRide finishStored(const QStringList &record, const QString &temporaryKey) override;
+    void setClaimCheck(ClaimCheck check) override { claimCheck_ = std::move(check); }
 
 private:
     // From the carrier check to the journal row; sets huidigeOrderId once it fills the ride. Throws
@@ -37,6 +38,8 @@ private:
     // The rows stored under the key that may be this order's; the first one's pla_id is in ADOZoekLaatste.
     int findByKey(const QString &temporaryKey, const QString &huidigeOrderId, Owner owner);
     bool journalRowExists(qint32 rideId);
+    // The journal row of the ride, once the claim on its record still stands.
+    void writeJournalRow(qint32 rideId, const QString &orderIdentifier);
 
     Settings &settings_;
     ActivityLog &log_;
@@ -44,6 +47,7 @@ private:
     TemporaryKeys &keys_;
     TransactionJournal journal_;
     LookupQuery journalCheck_;
+    ClaimCheck claimCheck_;
     // The records waiting for the database, by a hash of their text: while it is locked, each waiting
     // file's record comes back at every scan, and is announced only the first time.
     QSet<size_t> waitingRecords_;

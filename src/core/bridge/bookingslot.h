@@ -21,6 +21,7 @@ public:
     void plugIn(BookingPort &booking, const AnswerForm &answerForm) {
         booking_ = &booking;
         answerForm_ = &answerForm;
+        booking_->setClaimCheck(claimCheck_);
     }
 
     Booked VerwerkRit(const QStringList &record, const KeyForRide &keyForRide) override {
@@ -29,6 +30,10 @@ public:
     QStringList newTemporaryKeys(int count) override { return booking_->newTemporaryKeys(count); }
     StoredRide finishStored(const QStringList &record, const QString &temporaryKey) override {
         return booking_->finishStored(record, temporaryKey);
+    }
+    void setClaimCheck(ClaimCheck check) override {
+        claimCheck_ = check;
+        booking_->setClaimCheck(std::move(check));
     }
     QByteArray bytes(const QString &orderId, const QString &code) const override {
         return answerForm_->bytes(orderId, code);
@@ -39,6 +44,7 @@ public:
 
 private:
     PendingBooking pending_;
+    ClaimCheck claimCheck_;
     BookingPort *booking_ = &pending_;
     const AnswerForm *answerForm_ = &pending_;
 };

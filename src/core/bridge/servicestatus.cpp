@@ -53,6 +53,7 @@ ServiceStatus::ServiceStatus(const Settings &settings, const InboxPoller &poller
                              const OrderTally &tally, const Clock &clock, QObject *parent)
     : QObject(parent)
     , settings_(settings)
+    , poller_(poller)
     , tally_(tally)
     , clock_(clock) {
     connect(&log, &ActivityLog::lineAppended, this, &ServiceStatus::noteLogLine);
@@ -63,8 +64,11 @@ ServiceStatus::ServiceStatus(const Settings &settings, const InboxPoller &poller
 }
 
 QString ServiceStatus::line() const {
-    return serviceStatusLine(settings_.flag(Setting::RVX_Controle), lastScan_, tally_.bookedToday(),
-                             tally_.refusedToday(), lastError_);
+    QString line = serviceStatusLine(settings_.flag(Setting::RVX_Controle), lastScan_, tally_.bookedToday(),
+                                     tally_.refusedToday(), lastError_);
+    if (!poller_.strandedNotice().isEmpty())
+        line += QStringLiteral(", let op: ") + poller_.strandedNotice();
+    return line;
 }
 
 void ServiceStatus::noteLogLine(const QString &line) {

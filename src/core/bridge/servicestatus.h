@@ -20,7 +20,8 @@ QString serviceStatusLine(bool processing, const QDateTime &lastScan, int booked
 // refusal whose error says only "Operation aborted" gives the reason of the line before it instead.
 QString errorOfLogLine(const QString &line, const QString &previousLine);
 
-// Composes the status line after every scan and hands it on with statusChanged.
+// Composes the status line after every scan and hands it on with statusChanged; files that a silent bridge
+// left claimed are named at its end while they wait.
 class ServiceStatus : public QObject {
     Q_OBJECT
 
@@ -37,6 +38,7 @@ private:
     void noteLogLine(const QString &line);
 
     const Settings &settings_;
+    const InboxPoller &poller_;
     const OrderTally &tally_;
     const Clock &clock_;
     QDateTime lastScan_;

@@ -49,6 +49,12 @@ public:
     // the booking itself uses, and writes its journal row when it is missing. Throws RvxError when the
     // database cannot be asked.
     virtual StoredRide finishStored(const QStringList &record, const QString &temporaryKey) = 0;
+
+    // Asked just before the journal row of a ride is written (by VerwerkRit and finishStored), and again
+    // right after it: throws ClaimLost when the record is no longer this bridge's to finish, because another
+    // bridge took its file over. A booking without journal rows may ignore it.
+    using ClaimCheck = std::function<void()>;
+    virtual void setClaimCheck(ClaimCheck) {}
 };
 
 // The acknowledgement's form: what delivery writes for an answered record, and under which names.
@@ -78,4 +84,12 @@ public:
 private:
     QString message_;
     QString orderId_;
+};
+
+// The record's file was taken over by another bridge while this one was silent (paused, suspended): this
+// bridge must not take another durable step for it. A RecordWaits, so that the booking passes it on as it
+// passes on every wait; delivery never counts it as one.
+class ClaimLost : public RecordWaits {
+public:
+    using RecordWaits::RecordWaits;
 };

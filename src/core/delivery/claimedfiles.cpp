@@ -1,5 +1,7 @@
 #include "core/delivery/claimedfiles.h"
 
+#include "core/delivery/claimtakeover.h"
+
 #include "core/inbox/orderfiletext.h"
 #include "core/inbox/recordcutter.h"
 #include "core/log/activitylog.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,18 +34,8 @@ constexpr QStringView envelope = u"exchanges version=\"3.0\"";
 const QString accepted = QStringLiteral("1");
 const QString refused = QStringLiteral("2");
 
-// Sorts in claim order and differs between bridges that claim in the same millisecond.
-QString newToken(const Clock &clock) {
-    return clock.now().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('-') +
-           QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
-}
-
 // Ends the processing of a file between two records when the bridge is to stop; its claim stays open.
 struct StopBetweenRecords {};
-
-QString waitKey(const QString &token) {
-    return QLatin1StringView("wait:") + token;
-}
 
 QString allNamesTaken(const StagedAnswer &answer, const QString &inboxPath) {
     return QStringLiteral("Elke naam voor bevestiging %1 is bezet in de uitgaande map %2; de orders van %3 "
@@ -51,6 +44,16 @@ QString allNamesTaken(const StagedAnswer &answer, const QString &inboxPath) {
 }
 
 } // namespace
+
+// Sorts in claim order and differs between bridges that claim in the same millisecond.
+QString ClaimedFiles::newToken(const Clock &clock) {
+    return clock.now().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('-') +
+           QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+}
+
+QString ClaimedFiles::waitKey(const QString &token) {
+    return QLatin1StringView("wait:") + token;
+}
 
 ClaimedFiles::ClaimedFiles(Settings &settings, ActivityLog &log, BookingPort &booking,
                            const AnswerForm &answerForm, const ProgramFolders &folders, const Clock &clock,
@@ -66,7 +69,12 @@ ClaimedFiles::ClaimedFiles(Settings &settings, ActivityLog &log, BookingPort &bo
     , journal_(folders.progress())
     , keys_(booking, journal_)
     , answers_(folders.outgoingBackups())
-    , waiting_(clock) {}
+    , waiting_(clock) {
+    booking_.setClaimCheck([this] {
+        if (claimBeingBooked_)
+            checkClaim(*claimBeingBooked_);
+    });
+}
 
 bool ClaimedFiles::stopRequested() const {
     return hooks_.stopRequested && hooks_.stopRequested();
@@ -137,9 +145,13 @@ void ClaimedFiles::resumeAll() {
         if (it == open_.end())
             continue;
         ProgressRecord &r = it.value();
-        // No claimed file: the claim was cut off before the rename, or the file was finished and let go.
+        // No claimed file: the claim was cut off before the rename, or the file was finished and let go;
+        // one this run had already worked on was taken over while the bridge was silent.
         if (!QFileInfo::exists(r.claimedPath)) {
-            forget(r);
+            if (announced_.contains(r.token))
+                lose(r);
+            else
+                forget(r);
             continue;
         }
         if (!announced_.contains(r.token)) {
@@ -246,10 +258,14 @@ void ClaimedFiles::processOne(ProgressRecord &r) {
         hooks_.beforeFile();
     if (stopRequested())
         return;
+    if (!r.ownerJournal.isEmpty() && !adopt(r))
+        return;
     try {
         processClaimed(r);
     } catch (const StopBetweenRecords &) {
         // Finished at the next start, from the progress on record.
+    } catch (const ClaimLost &) {
+        lose(r);
     } catch (const std::exception &e) {
         log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
     }
@@ -298,6 +314,8 @@ void ClaimedFiles::processClaimed(ProgressRecord &r) {
     text = orderfiletext::uniformLineBreaks(std::move(text));
     try {
         processText(r, std::move(text));
+    } catch (const ClaimLost &) {
+        throw;
     } catch (const RecordWaits &waits) {
         hooks_.once(waitKey(r.token), waits.message());
         return;
@@ -346,6 +364,13 @@ void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QString record) {
     QStringList acceptedNames;
     const Booked booked = decide(r, index, std::move(record), acceptedNames);
     currentOrderId_ = booked.orderId;
+    // The claim was checked just before the ride was stored; lost since, the ride may have been stored
+    // after the bridge that took the file over looked for it.
+    if (!claimtakeover::stands(r)) {
+        if (booked.accepted && keys_.mayBeInUse(r.token, index))
+            warnOfSecondRide(r, booked.orderId);
+        throw ClaimLost(r.inboxPath);
+    }
     stageAnswer(r, index, booked, booked.accepted ? acceptedNames : QStringList());
     waiting_.done(WaitingRecords::keyOf(r.token, index));
     flushIfDue();
@@ -359,6 +384,8 @@ Booked ClaimedFiles::decide(ProgressRecord &r, int index, QString record, QStrin
     currentOrderId_.clear();
     try {
         return book(r, index, QStringList{std::move(record)}, acceptedNames);
+    } catch (const ClaimLost &) {
+        throw;
     } catch (const RecordWaits &waits) {
         // A record whose ride may be stored waits as long as it takes: a stored ride is never refused.
         // Any other is refused once it has waited this long, so that nothing blocks the bridge.
@@ -374,6 +401,8 @@ Booked ClaimedFiles::decide(ProgressRecord &r, int index, QString record, QStrin
 
 Booked ClaimedFiles::book(ProgressRecord &r, int index, const QStringList &lines,
                           QStringList &acceptedNames) {
+    claimBeingBooked_ = &r;
+    const auto booked = qScopeGuard([this] { claimBeingBooked_ = nullptr; });
     if (keys_.mayBeInUse(r.token, index)) {
         StoredRide stored;
         try {
@@ -386,11 +415,23 @@ Booked ClaimedFiles::book(ProgressRecord &r, int index, const QStringList &lines
         // Never stored: the key is dropped, and the booking gets a fresh one.
         keys_.drop(r, index);
     }
-    return booking_.VerwerkRit(lines, [this, &r, index, &acceptedNames](const QString &orderId) {
-        // An answer that could never be named is known before the ride is stored.
-        acceptedNames = answerForm_.names(orderId, accepted);
-        return keys_.handOut(r, index);
-    });
+    std::optional<QString> checkedFor; // the order whose claim was checked just before its ride is stored
+    try {
+        return booking_.VerwerkRit(lines, [&](const QString &orderId) {
+            // An answer that could never be named is known before the ride is stored.
+            acceptedNames = answerForm_.names(orderId, accepted);
+            QString key = keys_.handOut(r, index);
+            // After the key is on record: a bridge that takes the file over later reads it there.
+            checkClaim(r);
+            checkedFor = orderId;
+            return key;
+        });
+    } catch (const ClaimLost &) {
+        // Lost after the check: the ride may have been stored after the other bridge looked for it.
+        if (checkedFor)
+            warnOfSecondRide(r, *checkedFor);
+        throw;
+    }
 }
 
 void ClaimedFiles::stageAnswer(ProgressRecord &r, int index, const Booked &booked, QStringList names) {
@@ -495,6 +536,11 @@ void ClaimedFiles::publishAnswers(const AnswerOutbox::Batch &batch) {
         ProgressRecord &r = open_[a.token];
         if (!r.answers.contains(a.index))
             continue;
+        // Taken over meanwhile: the answer is the other bridge's to publish now.
+        if (!claimtakeover::stands(r)) {
+            lose(r);
+            continue;
+        }
         if (publishAnswer(r, a.index, a.staged)) {
             published.insert(a.token);
             publishedNames.addFolder(a.staged.folder);
@@ -555,7 +601,13 @@ void ClaimedFiles::giveBack(const ProgressRecord &r) {
 }
 
 void ClaimedFiles::letGo(const ProgressRecord &r) {
+    // What a silent owner staged while this bridge finished its file is never published.
+    claimtakeover::removeEarlierAnswers(r, {outbox()});
     QFile claimed(r.claimedPath);
+    if (!claimtakeover::stands(r)) { // taken over after its last answer went out: the taker finds them out
+        lose(r);
+        return;
+    }
     if (!claimed.remove())
         log_.append(
             QStringLiteral(" - ERR: Kan bestand %1 niet verwijderen (%2); het is verwerkt en wordt niet "
@@ -564,9 +616,10 @@ void ClaimedFiles::letGo(const ProgressRecord &r) {
     forget(r);
 }
 
-void ClaimedFiles::forget(const ProgressRecord &r) {
+void ClaimedFiles::forget(const ProgressRecord &r, KeepOnRecord keep) {
     const QString token = r.token;
-    journal_.finish(r);
+    if (keep == KeepOnRecord::No)
+        journal_.finish(r);
     keys_.forget(token);
     waiting_.forget(token);
     blocked_.remove(token);

@@ -66,10 +66,20 @@ public:
     // the end of a scan.
     void drain();
 
+    // Takes over the files that a silent bridge (`ownerName`, whose claim journal is `ownerJournal` and
+    // whose answer copies are in `ownerBackups`) holds claimed in the inbox; of several bridges trying,
+    // one gets each file. resumeAll() finishes them. The number of files taken. Throws RvxError when the
+    // owner's journal cannot be read: nothing is taken then.
+    int takeOver(const QString &ownerName, const QString &ownerJournal, const QString &ownerBackups);
+    // The names in the inbox of the files this bridge holds claimed.
+    QStringList claimedNames() const;
+
     // `HuidigeOrderId`: the order identifier of the record being booked, or of the last one answered.
     const QString &currentOrderId() const { return currentOrderId_; }
 
 private:
+    static QString newToken(const Clock &clock);
+    static QString waitKey(const QString &token);
     void loadJournal();
     void announceResume(const ProgressRecord &r);
     // The claims with the keys of their first rides on record, or none when they cannot be written.
@@ -79,6 +89,15 @@ private:
     void processEach(const QStringList &tokens);
     // Processes one claimed file; a failure is logged, and the file is tried again at the next scan.
     void processOne(ProgressRecord &r);
+    // A claim taken over: the owner's last state and its staged answers made this claim's. False when
+    // that cannot be put on record now; it is tried again at the next scan.
+    bool adopt(ProgressRecord &r);
+    // Throws ClaimLost when another bridge has taken the file over.
+    void checkClaim(const ProgressRecord &r) const;
+    // The file was taken over while this bridge was silent: nothing more is done for it here.
+    void lose(const ProgressRecord &r);
+    // The claim was lost between its check and the ride's insert: the order may have two rides now.
+    void warnOfSecondRide(const ProgressRecord &r, const QString &orderId);
     void processClaimed(ProgressRecord &r);
     void processText(ProgressRecord &r, QString text);
     void handleRecord(ProgressRecord &r, int index, QString record);
@@ -104,7 +123,8 @@ private:
     void hold(const QString &token, const QString &why);
     void giveBack(const ProgressRecord &r);
     void letGo(const ProgressRecord &r);
-    void forget(const ProgressRecord &r);
+    enum class KeepOnRecord { No, Yes };
+    void forget(const ProgressRecord &r, KeepOnRecord keep = KeepOnRecord::No);
     bool liesInTheInbox(const ProgressRecord &r) const;
     bool stopRequested() const;
     QString inbox() const;
@@ -123,7 +143,8 @@ private:
     AnswerOutbox answers_;
     bool loaded_ = false;
     QString currentOrderId_;
-    QMap<QString, ProgressRecord> open_; // by token: claim order
+    const ProgressRecord *claimBeingBooked_ = nullptr; // the claim whose record is being booked
+    QMap<QString, ProgressRecord> open_;               // by token: claim order
     QSet<QString> announced_;
     WaitingRecords waiting_;
     // Per token, why an answer of the file could not go out: its later records wait until the next try.

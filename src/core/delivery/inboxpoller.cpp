@@ -34,12 +34,21 @@ InboxPoller::InboxPoller(Settings &settings, ActivityLog &log, OperatorPort &ope
     , warnings_(clock)
     , claimed_(settings, log, booking, answerForm, folders, clock,
                {[this](const QString &key, const QString &message) { logErrorOnce(key, message); },
-                [this](const QString &key) { clearReported(key); }, [this] { rotateWithinScan(); },
-                [this] { operator_.processPendingEvents(); },
+                [this](const QString &key) { clearReported(key); },
+                [this] {
+                    rotateWithinScan();
+                    beatIfDue();
+                },
+                [this] {
+                    beatIfDue();
+                    lookForSilentBridgesIfDue();
+                    operator_.processPendingEvents();
+                },
                 [this](const QString &code) { emit orderAnswered(code); },
                 [this] {
                     return stopRequested();
-                }}) {
+                }})
+    , signs_(clock, folders) {
     RVXController_.setInterval(scanIntervalMs(intervalMs));
     connect(&RVXController_, &QTimer::timeout, this, &InboxPoller::RVXControllerTimer);
 }
@@ -48,8 +57,11 @@ void InboxPoller::RVXControllerTimer() {
     RVXController_.stop();
     const auto restart = qScopeGuard([this] { RVXController_.start(); });
 
+    // With processing off a tick does nothing at all: the bridge gives no sign of life then, and the files
+    // it holds claimed are taken over as a stopped bridge's are.
     if (!settings_.flag(Setting::RVX_Controle) || RVXBezig_)
         return;
+    beat(settings_.text(Setting::xRVXInkomend));
     rotateLog();
 
     RVXBezig_ = true;
@@ -73,8 +85,12 @@ void InboxPoller::scan() {
             claimed_.drain();
     });
     // Files claimed before go first, so that their orders are not overtaken by newer ones.
-    if (outboxWritable())
+    // A silent bridge's files are taken first: a scan of many waiting files may take long, and they
+    // would wait for the next one.
+    if (outboxWritable()) {
+        takeOverSilentBridges(inbox);
         claimed_.resumeAll();
+    }
     const QList<InboxEntry> entries = xmlEntries(inbox);
     reader_.beginScan();
     const auto forgetVanished = qScopeGuard([this] { reader_.endScan(); });
@@ -160,6 +176,79 @@ std::optional<ClaimedFiles::InboxFile> InboxPoller::readyToClaim(const InboxEntr
     const int records = int(qMin<qsizetype>(file.content.count("<order_exchange>"), ClaimedFiles::batchSize));
     return ClaimedFiles::InboxFile{
         path, entry.name, qMax(1, records), entry.nativePath, {quint64(file.device), quint64(file.inode)}};
+}
+
+void InboxPoller::beat(const QString &inbox) {
+    const QString key = QStringLiteral("sign of life");
+    lastBeat_.start();
+    lastClaimed_ = claimed_.claimedNames();
+    try {
+        signs_.beat(inbox, lastClaimed_);
+        clearReported(key);
+    } catch (const RvxError &e) {
+        logErrorOnce(key, e.message() + QLatin1StringView("; andere koppelingen op deze inkomende map kunnen "
+                                                          "haar bestanden overnemen"));
+    }
+}
+
+// Also whenever this bridge has claimed files since its last sign: a bridge that stops right after its
+// claims has said which files it holds.
+void InboxPoller::beatIfDue() {
+    if (!lastBeat_.isValid() || lastBeat_.elapsed() >= 1000 || claimed_.claimedNames() != lastClaimed_)
+        beat(settings_.text(Setting::xRVXInkomend));
+}
+
+// Also between the files of a scan: a scan of many files that wait for the database can take minutes.
+// The files taken there are finished from the next scan on.
+void InboxPoller::lookForSilentBridgesIfDue() {
+    if (lastLook_.isValid() && lastLook_.elapsed() < 1000)
+        return;
+    try {
+        takeOverSilentBridges(settings_.text(Setting::xRVXInkomend));
+    } catch (const std::exception &e) {
+        logError(messageOf(e));
+    }
+}
+
+void InboxPoller::takeOverSilentBridges(const QString &inbox) {
+    lastLook_.start();
+    // Never shorter than a few ticks: a bridge between two scans is not silent.
+    const qint64 limitMs =
+        qMax(qint64(settings_.fileOnly().takeoverSeconds) * 1000, 3 * qint64(RVXController_.interval()));
+    QStringList notices;
+    for (const SilentBridge &bridge : signs_.silent(inbox, limitMs)) {
+        notices.append(reportSilent(bridge, {}));
+        try {
+            claimed_.takeOver(bridge.sign.name, bridge.sign.journal, bridge.sign.backups);
+        } catch (const RvxError &e) {
+            notices.last() = reportSilent(bridge, e.message());
+        }
+    }
+    strandedNotice_ = notices.join(QLatin1StringView("; "));
+}
+
+// Said once for each time a bridge falls silent (and once more when its files cannot be taken over); the
+// sign's own clock tells since when its files wait.
+QString InboxPoller::reportSilent(const SilentBridge &bridge, const QString &takeoverFailure) {
+    const BridgeSign &sign = bridge.sign;
+    QString text = QStringLiteral("%1 bestanden geclaimd door koppeling %2 wachten sinds %3")
+                       .arg(bridge.stranded.size())
+                       .arg(sign.name, sign.wall.isValid() ? ActivityLog::timeStamp(sign.wall)
+                                                           : QStringLiteral("onbekend"));
+    text += takeoverFailure.isEmpty()
+                ? QStringLiteral("; die koppeling geeft geen teken van leven meer en deze neemt ze over")
+                : QStringLiteral("; ze kunnen niet worden overgenomen: %1").arg(takeoverFailure);
+    const QString episode = QStringList{sign.id, sign.run, QString::number(sign.beat),
+                                        takeoverFailure.isEmpty() ? QString() : QStringLiteral("fout")}
+                                .join(u':');
+    if (!reportedSilences_.contains(episode)) {
+        reportedSilences_.insert(episode);
+        log_.append(
+            (takeoverFailure.isEmpty() ? QLatin1StringView(" - Let op: ") : QLatin1StringView(" - ERR: ")) +
+            text);
+        emit strandedClaimsFound(text);
+    }
+    return text;
 }
 
 void InboxPoller::rotateLog() {

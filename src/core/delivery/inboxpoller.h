@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/delivery/claimedfiles.h"
+#include "core/delivery/signsoflife.h"
 #include "core/inbox/hourlywarnings.h"
 #include "core/inbox/inboxfilereader.h"
 #include "core/inbox/scansource.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -50,17 +52,30 @@ public:
     void setStopRequested(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
     bool stopRequested() const { return stopRequested_ && stopRequested_(); }
     void scanNow() override { RVXControllerTimer(); }
+    // What the last scan found of other bridges that fell silent holding claimed files; empty when none.
+    const QString &strandedNotice() const { return strandedNotice_; }
 
 signals:
     // An answer went out: "1" booked, "2" refused. Once per order (empty code: answered by an older
     // version, which did not record it).
     void orderAnswered(const QString &code);
+    // Another bridge on the inbox fell silent holding claimed files: the text for the operator, once for
+    // each time it falls silent (see strandedNotice() for while it lasts).
+    void strandedClaimsFound(const QString &text);
 
 private:
     void scan();
     bool outboxWritable();
     // The inbox file, when it may be claimed now.
     std::optional<ClaimedFiles::InboxFile> readyToClaim(const InboxEntry &entry);
+    // This bridge's sign of life beside the inbox: at every tick, and within a scan at most once a second.
+    void beat(const QString &inbox);
+    void beatIfDue();
+    // Reports the bridges that fell silent with claimed files, and takes those files over.
+    void takeOverSilentBridges(const QString &inbox);
+    void lookForSilentBridgesIfDue();
+    // The text for the operator; logged and signalled once for each time the bridge falls silent.
+    QString reportSilent(const SilentBridge &bridge, const QString &takeoverFailure);
     void rotateLog();
     void rotateWithinScan();
     void logError(const QString &message);
@@ -79,4 +94,10 @@ private:
     InboxFileReader reader_;
     HourlyWarnings warnings_;
     ClaimedFiles claimed_;
+    SignsOfLife signs_;
+    QElapsedTimer lastBeat_;
+    QElapsedTimer lastLook_;         // for silent bridges
+    QStringList lastClaimed_;        // as the last sign said
+    QSet<QString> reportedSilences_; // "<bridge id>:<run>:<beat>[:fout]"
+    QString strandedNotice_;
 };

@@ -1,11 +1,13 @@
 #include "core/delivery/progressjournal.h"
 
 #include "core/platform/atomicfile.h"
+#include "core/platform/checkedinboxfile.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
@@ -23,6 +25,8 @@ const QString journalName = QStringLiteral("voortgang.jsonl");
 constexpr QChar nameSeparator = u'/';
 // Past this size the journal is written anew with only the open claims.
 constexpr qint64 rewriteAboveBytes = 1024 * 1024;
+// Far more than a journal written anew past rewriteAboveBytes ever holds.
+constexpr qint64 largestJournalBytes = qint64(256) << 20;
 
 QByteArray encode(const ProgressRecord &r) {
     QJsonObject keys;
@@ -34,7 +38,7 @@ QByteArray encode(const ProgressRecord &r) {
                        QJsonObject{{QStringLiteral("names"), it->names.join(nameSeparator)},
                                    {QStringLiteral("folder"), it->folder},
                                    {QStringLiteral("code"), it->code}});
-    const QJsonObject o{
+    QJsonObject o{
         {QStringLiteral("token"), r.token},
         {QStringLiteral("inboxPath"), r.inboxPath},
         {QStringLiteral("claimedPath"), r.claimedPath},
@@ -46,6 +50,13 @@ QByteArray encode(const ProgressRecord &r) {
         {QStringLiteral("keys"), keys},
         {QStringLiteral("answers"), answers},
     };
+    // Only claims taken over from another bridge carry these.
+    if (!r.earlierTokens.isEmpty())
+        o.insert(QStringLiteral("earlierTokens"), QJsonArray::fromStringList(r.earlierTokens));
+    if (!r.ownerJournal.isEmpty())
+        o.insert(QStringLiteral("ownerJournal"), r.ownerJournal);
+    if (!r.ownerBackups.isEmpty())
+        o.insert(QStringLiteral("ownerBackups"), r.ownerBackups);
     QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact);
     // QJsonDocument::fromJson drops a U+FEFF that starts a string; as an escape it is read back. Outside
     // strings the line is ASCII, so every such sequence is inside one.
@@ -104,6 +115,13 @@ Line decode(const QByteArray &line, ProgressRecord &r, QString &owner) {
     if (!r.claimedPath.endsWith(QLatin1Char('.') + r.token + QLatin1StringView(".rvxclaim")) ||
         r.finished < 0)
         return Line::Unreadable;
+    for (const QJsonValue token : o.value(QLatin1StringView("earlierTokens")).toArray()) {
+        if (token.toString().isEmpty())
+            return Line::Unreadable;
+        r.earlierTokens.append(token.toString());
+    }
+    r.ownerJournal = o.value(QLatin1StringView("ownerJournal")).toString();
+    r.ownerBackups = o.value(QLatin1StringView("ownerBackups")).toString();
     const QJsonObject keys = o.value(QLatin1StringView("keys")).toObject();
     for (auto it = keys.constBegin(); it != keys.constEnd(); ++it) {
         int index = 0;
@@ -224,6 +242,30 @@ QList<ProgressRecord> ProgressJournal::load(QStringList *unreadable, Foreign *fo
         }
     } else {
         size_ = content.size();
+    }
+    return records.values();
+}
+
+QList<ProgressRecord> ProgressJournal::readOpen(const QString &path) {
+    if (!QFileInfo::exists(path))
+        return {};
+    // Where another bridge keeps its journal is read from the inbox, which others write too: only a
+    // journal of this bridge's own user counts, never a link or a file someone else wrote.
+    const CheckedInboxFile file(path, largestJournalBytes);
+    if (file.verdict() != CheckedInboxFile::Verdict::Readable || file.status().st_uid != ::geteuid())
+        throw RvxError(QStringLiteral("Voortgangsbestand %1 is geen gewoon bestand van deze gebruiker; het "
+                                      "wordt niet gelezen")
+                           .arg(path));
+    QMap<QString, ProgressRecord> records;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        ProgressRecord r;
+        QString lineOwner;
+        const Line kind = line.isEmpty() ? Line::Unreadable : decode(line, r, lineOwner);
+        if (kind == Line::Open)
+            records.insert(r.token, r);
+        else if (kind == Line::Done)
+            records.remove(r.token);
     }
     return records.values();
 }

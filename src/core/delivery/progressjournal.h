@@ -35,6 +35,12 @@ struct ProgressRecord {
     QMap<int, QString> keys;
     // Answers of records from `finished` on that are staged and synced, and only wait to be published.
     QMap<int, StagedAnswer> answers;
+    // A claim taken over from a bridge that fell silent (docs/exactly-once.md): the tokens of the claims
+    // before it, whose staged answers become this claim's, and, until the owner's last state is adopted,
+    // where the owner keeps its journal and its backup copies.
+    QStringList earlierTokens;
+    QString ownerJournal; // empty once adopted
+    QString ownerBackups;
 
     // The staged acknowledgement of record `index`, in the outbox so that it can be published there.
     QString stagedAnswerPath(const QString &outbox, int index) const;
@@ -73,13 +79,18 @@ public:
     void finish(const ProgressRecord &record);
 
     QString path() const;
+    // This bridge, as its journal names it: the machine and the journal's folder.
+    QString owner() const;
+
+    // The open claims of the journal at `path`, whoever it belongs to, read without changing it (another
+    // bridge's). Unreadable lines are passed over. Throws RvxError when the file cannot be read; none
+    // when there is no file.
+    static QList<ProgressRecord> readOpen(const QString &path);
 
 private:
     void open();
     void close();
     void append(QByteArray lines, Durability durability);
-    // This bridge, as its journal names it: the machine and the journal's folder.
-    QString owner() const;
     QString setAside();
     void rewrite(const QMap<QString, QByteArray> &states);
 

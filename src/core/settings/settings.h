@@ -67,6 +67,8 @@ enum class SqlServerEncryption {
 struct FileOnlySettings {
     qint64 inboxFileLimit = CheckedInboxFile::defaultSizeLimit; // bytes
     SqlServerEncryption sqlServerEncryption = SqlServerEncryption::Checked;
+    // How long another bridge on the same inbox may be silent before its claimed files are taken over.
+    int takeoverSeconds = 300;
 };
 
 // The current values. There is no other copy: every reader asks at the moment of use, so what the

@@ -115,6 +115,14 @@ std::optional<qint64> inboxFileLimitFromText(QStringView text) {
     return qint64(*megabytes) << 20;
 }
 
+std::optional<int> takeoverSecondsFromText(QStringView text) {
+    constexpr int longestSeconds = 24 * 60 * 60;
+    const auto seconds = wholeNumber(text.trimmed());
+    if (!seconds || *seconds < 1 || *seconds > longestSeconds)
+        return std::nullopt;
+    return seconds;
+}
+
 std::optional<SqlServerEncryption> sqlServerEncryptionFromText(QStringView text) {
     const QStringView word = text.trimmed();
     if (equalsWord(word, QLatin1StringView("Verplicht")))

@@ -33,6 +33,9 @@ std::optional<int> wholeNumber(QStringView text);
 
 // The largest inbox file, from a whole number of MB (1 to 2047); nothing for any other text.
 std::optional<qint64> inboxFileLimitFromText(QStringView text);
+// Seconds another bridge may be silent before its claims are taken over, from a whole number of seconds (1
+// to 86400); nothing for any other text.
+std::optional<int> takeoverSecondsFromText(QStringView text);
 // "Verplicht", "ZonderControle" or "Uit", in any letter case; nothing for any other text.
 std::optional<SqlServerEncryption> sqlServerEncryptionFromText(QStringView text);
 

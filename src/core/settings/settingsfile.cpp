@@ -37,6 +37,7 @@ const QString minMaxPosName = QStringLiteral("MinMaxPos");
 const QString normPosName = QStringLiteral("NormPos");
 const QString inboxFileLimitName = CheckedInboxFile::sizeLimitEntry + QLatin1StringView("_Text");
 const QString sqlServerEncryptionName = QStringLiteral("SQLServerVersleuteling_Text");
+const QString takeoverSecondsName = QStringLiteral("RVXOvernameSeconden_Text");
 
 // Windows' read-only attribute is the owner's missing write permission here. The permission bits are
 // asked, not access(): the bridge may run as root, who may write anyway.
@@ -128,6 +129,8 @@ FileOnlySettings fileOnlySettingsOf(pugi::xml_node section) {
     if (const auto encryption =
             sqlServerEncryptionFromText(elementText(childElement(section, sqlServerEncryptionName))))
         values.sqlServerEncryption = *encryption;
+    if (const auto seconds = takeoverSecondsFromText(elementText(childElement(section, takeoverSecondsName))))
+        values.takeoverSeconds = *seconds;
     return values;
 }
 

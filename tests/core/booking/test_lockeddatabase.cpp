@@ -1,6 +1,8 @@
 // Orders that meet a database locked by another program wait for it, unanswered, while the window goes on
 // handling its events; once the lock is gone every order is booked and answered exactly once. Runs on
 // SQLite and on PostgreSQL, with the scans driven from the event loop as the program drives them.
+#include "core/delivery/signsoflife.h"
+
 #include "bookingbridge.h"
 
 #include <QElapsedTimer>
@@ -142,7 +144,7 @@ void TestLockedDatabase::storedRideWaitsForItsJournalRow() {
              qPrintable(outbox().constFirst()));
     QCOMPARE(count("planning"), 1);
     QCOMPARE(count("TRANSACTIES"), 1);
-    QCOMPARE(bridge_->folder.list(QStringLiteral("in")), QStringList());
+    QCOMPARE(bridge_->folder.list(QStringLiteral("in")), QStringList{SignsOfLife::folderName});
 }
 
 QTEST_GUILESS_MAIN(TestLockedDatabase)

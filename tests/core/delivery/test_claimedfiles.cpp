@@ -199,7 +199,7 @@ void TestClaimedFiles::verifyEveryOrderOnce(const QStringList &ids) const {
     answers.sort();
     expectedAnswers.sort();
     QCOMPARE(answers, expectedAnswers);
-    QCOMPARE(f_->folder.list(QStringLiteral("in")), QStringList());
+    QCOMPARE(f_->inboxEntries(), QStringList());
     QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/VOORTGANG")), QStringList());
 }
 
@@ -382,7 +382,7 @@ void TestClaimedFiles::answerWaitsWhileEveryNameIsTaken() {
     QCOMPARE(f_->folder.read(QStringLiteral("out/Vorta_1_1_0.xml")), QByteArray("older"));
     QCOMPARE(f_->folder.read(QStringLiteral("out/Vorta_1_2_0.xml")), QByteArray("2:1"));
     QCOMPARE(dispatch_->ridesPerOrder().size(), 2);
-    QCOMPARE(f_->folder.list(QStringLiteral("in")), QStringList());
+    QCOMPARE(f_->inboxEntries(), QStringList());
 }
 
 // The first answer's names are all taken after it was staged, before it could go out: the second answer,
@@ -415,7 +415,7 @@ void TestClaimedFiles::answersOfAFileGoOutInOrder() {
     QCOMPARE(f_->folder.read(QStringLiteral("out/Vorta_1_2_0.xml")), QByteArray("2:1"));
     QCOMPARE(dispatch_->ridesPerOrder(),
              (QMap<QString, int>{{QStringLiteral("1"), 1}, {QStringLiteral("2"), 1}}));
-    QCOMPARE(f_->folder.list(QStringLiteral("in")), QStringList());
+    QCOMPARE(f_->inboxEntries(), QStringList());
     QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/VOORTGANG")), QStringList());
 }
 
@@ -438,7 +438,7 @@ void TestClaimedFiles::recordThatKeepsWaitingIsRefusedAndLetGo() {
     QCOMPARE(f_->logTexts().size(), 2);
     QVERIFY2(f_->logTexts().last().contains(QStringLiteral("na 5 minuten")),
              qPrintable(f_->logTexts().last()));
-    QCOMPARE(f_->folder.list(QStringLiteral("in")), QStringList());
+    QCOMPARE(f_->inboxEntries(), QStringList());
     QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/VOORTGANG")), QStringList());
 }
 
@@ -467,7 +467,7 @@ void TestClaimedFiles::refusalIsDecidedOnceThoughItsAnswerWaits() {
     QCOMPARE(outbox(), (QMap<QString, QByteArray>{{QStringLiteral("Vorta_2_1_0.xml"), "1:2"}}));
     QCOMPARE(bookings, 2);
     QCOMPARE(f_->logTexts().filter(QStringLiteral("geweigerd")).size(), 1);
-    QCOMPARE(f_->folder.list(QStringLiteral("in")), QStringList());
+    QCOMPARE(f_->inboxEntries(), QStringList());
 }
 
 // A line of the journal that points at a file outside the inbox (written by hand, or by whoever could
@@ -512,7 +512,7 @@ void TestClaimedFiles::swappedClaimedFileIsNotRead() {
             throw RecordWaits(QStringLiteral("database is locked"));
     };
     poller_->RVXControllerTimer();
-    const QStringList claimed = f_->folder.list(QStringLiteral("in"));
+    const QStringList claimed = f_->inboxEntries();
     QCOMPARE(claimed.size(), 1);
     const QString path = f_->folder.path(QStringLiteral("in/") + claimed.constFirst());
     QVERIFY(QFile::remove(path));
@@ -546,7 +546,7 @@ void TestClaimedFiles::answerThatCannotBeNamedIsRefusedBeforeTheRideIsStored() {
     QCOMPARE(outbox(), (QMap<QString, QByteArray>{{QStringLiteral("Vorta_1_1_0.xml"), "1:1"},
                                                   {QStringLiteral("Vorta_2__0.xml"), ":2"},
                                                   {QStringLiteral("Vorta_1_3_0.xml"), "3:1"}}));
-    QCOMPARE(f_->folder.list(QStringLiteral("in")), QStringList());
+    QCOMPARE(f_->inboxEntries(), QStringList());
 }
 
 void TestClaimedFiles::unreadableProgressRecordIsReportedOnce_data() {

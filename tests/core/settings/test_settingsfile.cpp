@@ -384,21 +384,29 @@ void TestSettingsFile::entriesWithoutAField_data() {
     QTest::addColumn<QList<QByteArray>>("entries");
     QTest::addColumn<qint64>("inboxFileLimit");
     QTest::addColumn<SqlServerEncryption>("encryption");
+    QTest::addColumn<int>("takeoverSeconds");
     const qint64 standardLimit = qint64(64) << 20;
+    const int standardTakeover = 300;
     using enum SqlServerEncryption;
-    QTest::newRow("older file without them") << QList<QByteArray>() << standardLimit << Checked;
-    QTest::newRow("raised limit, certificate unchecked")
+    QTest::newRow("older file without them")
+        << QList<QByteArray>() << standardLimit << Checked << standardTakeover;
+    QTest::newRow("raised limit, certificate unchecked, quick takeover")
         << QList<QByteArray>{entry("RVXMaxBestandMB_Text", "200"),
-                             entry("SQLServerVersleuteling_Text", "zondercontrole")}
-        << (qint64(200) << 20) << Unchecked;
+                             entry("SQLServerVersleuteling_Text", "zondercontrole"),
+                             entry("RVXOvernameSeconden_Text", " 45 ")}
+        << (qint64(200) << 20) << Unchecked << 45;
     QTest::newRow("encryption off") << QList<QByteArray>{entry("SQLServerVersleuteling_Text", "Uit")}
-                                    << standardLimit << Off;
-    // A mistyped value must not open the connection up or lift the limit.
+                                    << standardLimit << Off << standardTakeover;
+    // A mistyped value must not open the connection up, lift the limit or make bridges take each
+    // other's files at once.
     QTest::newRow("unusable values") << QList<QByteArray>{entry("RVXMaxBestandMB_Text", "0"),
-                                                          entry("SQLServerVersleuteling_Text", "nee")}
-                                     << standardLimit << Checked;
-    QTest::newRow("limit past what one read can hold")
-        << QList<QByteArray>{entry("RVXMaxBestandMB_Text", "4096")} << standardLimit << Checked;
+                                                          entry("SQLServerVersleuteling_Text", "nee"),
+                                                          entry("RVXOvernameSeconden_Text", "0")}
+                                     << standardLimit << Checked << standardTakeover;
+    QTest::newRow("limit past what one read can hold, takeover after a day and more")
+        << QList<QByteArray>{entry("RVXMaxBestandMB_Text", "4096"),
+                             entry("RVXOvernameSeconden_Text", "86401")}
+        << standardLimit << Checked << standardTakeover;
 }
 
 // Entries that only an administrator sets: read with the others, and kept in the file as they were.
@@ -406,17 +414,20 @@ void TestSettingsFile::entriesWithoutAField() {
     QFETCH(QList<QByteArray>, entries);
     QFETCH(qint64, inboxFileLimit);
     QFETCH(SqlServerEncryption, encryption);
+    QFETCH(int, takeoverSeconds);
     const TestFolder folder;
     const QString path = folder.write(QStringLiteral("DravelRVX.xml"), fileWithEntries(entries));
     const Restored restored = restoreFrom(path);
     QCOMPARE(restored.settings->fileOnly().inboxFileLimit, inboxFileLimit);
     QCOMPARE(restored.settings->fileOnly().sqlServerEncryption, encryption);
+    QCOMPARE(restored.settings->fileOnly().takeoverSeconds, takeoverSeconds);
     runOnce(path);
     const QByteArray written = folder.read(QStringLiteral("DravelRVX.xml"));
     for (const QByteArray &kept : entries)
         QVERIFY2(written.contains(kept), kept.constData());
     if (entries.isEmpty()) // the defaults stay out of the file: a later version may choose better ones
-        QVERIFY(!written.contains("RVXMaxBestandMB") && !written.contains("SQLServerVersleuteling"));
+        QVERIFY(!written.contains("RVXMaxBestandMB") && !written.contains("SQLServerVersleuteling") &&
+                !written.contains("RVXOvernameSeconden"));
 }
 
 void TestSettingsFile::missingEntryKeepsItsDefault() {
