@@ -564,109 +564,108 @@ void TestCrash::databaseFaultsWhileBooking() {
     if (longForm())
         qInfo("%lld orders, %d links cut", qlonglong(ids.size()), cuts);
     scenario.verifyEveryOrderOnce(ids, true);
+}
 
-    namespace {
+namespace {
 
-    bool waitFor(const std::function<bool()> &condition, int timeoutMs, int stepMs = 20) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QTest::qWait(stepMs);
-        }
-        return true;
+bool waitFor(const std::function<bool()> &condition, int timeoutMs, int stepMs = 20) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(stepMs);
     }
+    return true;
+}
 
-    } // namespace
+} // namespace
 
-    // Bridge 0 kills itself in the middle of a file and is never started again; bridge 1 is paused (SIGSTOP)
-    // while it holds claimed files, until bridge 2 has found both silent and taken their files over, and is
-    // then resumed (SIGCONT). Bridge 2 finishes every file; bridge 1 takes no step for the files it lost.
-    void TestCrash::silentBridgesAreTakenOver() {
-        QFETCH(TestDatabase::Kind, kind);
-        QFETCH(bool, backups);
-        if (kind == TestDatabase::Kind::Postgres && !TestDatabase::postgresMissingReason().isEmpty())
-            QSKIP(qPrintable(TestDatabase::postgresMissingReason()));
-        if (!backups && !longForm())
-            QSKIP("the short form takes over with backups on only");
-        // The long form varies where bridge 0 dies and when bridge 1 is stopped.
-        const int rounds = longForm() ? 5 : 1;
-        for (int round = 0; round < rounds; ++round) {
-            takeOverRound(kind, backups, round);
-            if (QTest::currentTestFailed())
-                return;
-        }
+// Bridge 0 kills itself in the middle of a file and is never started again; bridge 1 is paused (SIGSTOP)
+// while it holds claimed files, until bridge 2 has found both silent and taken their files over, and is
+// then resumed (SIGCONT). Bridge 2 finishes every file; bridge 1 takes no step for the files it lost.
+void TestCrash::silentBridgesAreTakenOver() {
+    QFETCH(TestDatabase::Kind, kind);
+    QFETCH(bool, backups);
+    if (kind == TestDatabase::Kind::Postgres && !TestDatabase::postgresMissingReason().isEmpty())
+        QSKIP(qPrintable(TestDatabase::postgresMissingReason()));
+    if (!backups && !longForm())
+        QSKIP("the short form takes over with backups on only");
+    // The long form varies where bridge 0 dies and when bridge 1 is stopped.
+    const int rounds = longForm() ? 5 : 1;
+    for (int round = 0; round < rounds; ++round) {
+        takeOverRound(kind, backups, round);
+        if (QTest::currentTestFailed())
+            return;
     }
+}
 
-    void TestCrash::takeOverRound(TestDatabase::Kind kind, bool backups, int round) {
-        TestFolder folder;
-        Scenario scenario(folder, kind, backups, 3, true);
-        QVERIFY2(scenario.problem().isEmpty(), qPrintable(scenario.problem()));
-        // Short, so that the test need not wait minutes; the bridge never waits less than three scans.
-        const int limitSeconds = 2;
-        for (int i = 0; i < 3; ++i)
-            scenario.program(i).addSettingsEntry("RVXOvernameSeconden_Text",
-                                                 QByteArray::number(limitSeconds));
-        const QList<int> ids = dropOrders(scenario.inbox(), longForm() ? 2000 : 150);
-        QRandomGenerator *random = QRandomGenerator::global();
-        QElapsedTimer timer;
-        timer.start();
+void TestCrash::takeOverRound(TestDatabase::Kind kind, bool backups, int round) {
+    TestFolder folder;
+    Scenario scenario(folder, kind, backups, 3, true);
+    QVERIFY2(scenario.problem().isEmpty(), qPrintable(scenario.problem()));
+    // Short, so that the test need not wait minutes; the bridge never waits less than three scans.
+    const int limitSeconds = 2;
+    for (int i = 0; i < 3; ++i)
+        scenario.program(i).addSettingsEntry("RVXOvernameSeconden_Text", QByteArray::number(limitSeconds));
+    const QList<int> ids = dropOrders(scenario.inbox(), longForm() ? 2000 : 150);
+    QRandomGenerator *random = QRandomGenerator::global();
+    QElapsedTimer timer;
+    timer.start();
 
-        QProcess killed;
-        const int killedAtPost = longForm() ? random->bounded(20, 600) : 20;
-        scenario.program(0).start(killed, QStringLiteral("after-post:%1").arg(killedAtPost));
-        QVERIFY(killed.waitForFinished(60000));
-        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
-        QVERIFY2(!scenario.program(0).claimedFilesLeft().isEmpty(), "bridge 0 died holding no claimed file");
+    QProcess killed;
+    const int killedAtPost = longForm() ? random->bounded(20, 600) : 20;
+    scenario.program(0).start(killed, QStringLiteral("after-post:%1").arg(killedAtPost));
+    QVERIFY(killed.waitForFinished(60000));
+    QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(!scenario.program(0).claimedFilesLeft().isEmpty(), "bridge 0 died holding no claimed file");
 
-        QProcess paused;
-        scenario.program(1).start(paused);
-        QVERIFY(waitFor([&] { return !scenario.program(1).claimedFilesLeft().isEmpty(); }, 60000, 5));
-        if (longForm())
-            QTest::qWait(random->bounded(0, 300));
-        ::kill(pid_t(paused.processId()), SIGSTOP);
-        const QStringList lostByBridge1 = scenario.program(1).claimedFilesLeft();
-        QVERIFY(!lostByBridge1.isEmpty());
-        const qint64 pausedAt = timer.elapsed();
+    QProcess paused;
+    scenario.program(1).start(paused);
+    QVERIFY(waitFor([&] { return !scenario.program(1).claimedFilesLeft().isEmpty(); }, 60000, 5));
+    if (longForm())
+        QTest::qWait(random->bounded(0, 300));
+    ::kill(pid_t(paused.processId()), SIGSTOP);
+    const QStringList lostByBridge1 = scenario.program(1).claimedFilesLeft();
+    QVERIFY(!lostByBridge1.isEmpty());
+    const qint64 pausedAt = timer.elapsed();
 
-        // The taker itself is killed once, right after its second rename of another bridge's file, and
-        // started again: it adopts what it had taken.
-        QProcess taker;
-        scenario.program(2).start(taker, QStringLiteral("after-takeover:2"));
-        QVERIFY(taker.waitForFinished(60000));
-        QCOMPARE(taker.exitStatus(), QProcess::CrashExit);
-        scenario.program(2).start(taker);
-        // Bridge 2 takes both bridges' files over once their signs have stood still past the limit.
-        const bool takenOver = waitFor(
-            [&] {
-                return scenario.program(0).claimedFilesLeft().isEmpty() &&
-                       scenario.program(1).claimedFilesLeft().isEmpty();
-            },
-            longForm() ? 600000 : 60000);
-        const qint64 takenAt = timer.elapsed();
-        ::kill(pid_t(paused.processId()), SIGCONT);
-        QVERIFY(takenOver);
-        const bool finished = waitFor([&] { return scenario.inboxEmpty(); }, longForm() ? 600000 : 60000);
-        for (QProcess *bridge : {&paused, &taker}) {
-            bridge->terminate();
-            if (!bridge->waitForFinished(20000))
-                bridge->kill();
-        }
-        QVERIFY(finished);
-        if (longForm())
-            qInfo("round %d: %lld orders, bridge 0 killed at its ride %d, %lld files lost by the paused "
-                  "bridge, "
-                  "paused %lld ms until taken over, %lld ms in all",
-                  round + 1, qlonglong(ids.size()), killedAtPost, qlonglong(lostByBridge1.size()),
-                  takenAt - pausedAt, timer.elapsed());
-        scenario.verifyEveryOrderOnce(ids, backups);
-        QVERIFY2(scenario.program(2).logDumps().contains(QStringLiteral("bestanden geclaimd door koppeling")),
-                 "bridge 2 did not report the files it took over");
-        QVERIFY2(
-            scenario.program(1).logDumps().contains(QStringLiteral("door een andere koppeling overgenomen")),
-            "bridge 1 did not say that it lost its files");
+    // The taker itself is killed once, right after its second rename of another bridge's file, and
+    // started again: it adopts what it had taken.
+    QProcess taker;
+    scenario.program(2).start(taker, QStringLiteral("after-takeover:2"));
+    QVERIFY(taker.waitForFinished(60000));
+    QCOMPARE(taker.exitStatus(), QProcess::CrashExit);
+    scenario.program(2).start(taker);
+    // Bridge 2 takes both bridges' files over once their signs have stood still past the limit.
+    const bool takenOver = waitFor(
+        [&] {
+            return scenario.program(0).claimedFilesLeft().isEmpty() &&
+                   scenario.program(1).claimedFilesLeft().isEmpty();
+        },
+        longForm() ? 600000 : 60000);
+    const qint64 takenAt = timer.elapsed();
+    ::kill(pid_t(paused.processId()), SIGCONT);
+    QVERIFY(takenOver);
+    const bool finished = waitFor([&] { return scenario.inboxEmpty(); }, longForm() ? 600000 : 60000);
+    for (QProcess *bridge : {&paused, &taker}) {
+        bridge->terminate();
+        if (!bridge->waitForFinished(20000))
+            bridge->kill();
     }
+    QVERIFY(finished);
+    if (longForm())
+        qInfo("round %d: %lld orders, bridge 0 killed at its ride %d, %lld files lost by the paused "
+              "bridge, "
+              "paused %lld ms until taken over, %lld ms in all",
+              round + 1, qlonglong(ids.size()), killedAtPost, qlonglong(lostByBridge1.size()),
+              takenAt - pausedAt, timer.elapsed());
+    scenario.verifyEveryOrderOnce(ids, backups);
+    QVERIFY2(scenario.program(2).logDumps().contains(QStringLiteral("bestanden geclaimd door koppeling")),
+             "bridge 2 did not report the files it took over");
+    QVERIFY2(scenario.program(1).logDumps().contains(QStringLiteral("door een andere koppeling overgenomen")),
+             "bridge 1 did not say that it lost its files");
+}
 
-    QTEST_GUILESS_MAIN(TestCrash)
+QTEST_GUILESS_MAIN(TestCrash)
 #include "test_crash.moc"
