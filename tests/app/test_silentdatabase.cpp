@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -78,7 +79,7 @@ void TestSilentDatabase::oneConnectServesEveryWaitingFile() {
     QVERIFY2(output().trimmed().endsWith(" - Gestopt"), out.right(2000).constData());
     // Nothing was refused while the database was away: every order waits in its claimed file.
     QCOMPARE(acknowledgements(work), QStringList());
-    QCOMPARE(folder.list(u"work/inbox"_qs).size(), files);
+    QCOMPARE(folder.list(u"work/inbox"_qs).filter(QRegularExpression(u"\\.rvxclaim$"_qs)).size(), files);
 }
 
 QTEST_GUILESS_MAIN(TestSilentDatabase)
