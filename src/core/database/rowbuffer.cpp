@@ -114,15 +114,15 @@ void RowBuffer::refuseConversion(int index, const char *what) const {
                        .arg(queryName_, spec.columnName(), spec.typeName(), QLatin1StringView(what)));
 }
 
-void RowBuffer::setText(QStringView field, const QString &value) {
+void RowBuffer::setText(QStringView field, QString value) {
     const int index = writableIndexOf(field);
     const BoundField &bound = fields_[std::size_t(index)];
     const QString name = bound.spec->columnName();
     switch (bound.spec->kind) {
     case FieldKind::Text:
-        return assign(index, storedText(fieldrules::ansiText(value, bound.textLimit)));
+        return assign(index, storedText(fieldrules::ansiText(std::move(value), bound.textLimit)));
     case FieldKind::LongText:
-        return assign(index, storedText(fieldrules::ansiText(value)));
+        return assign(index, storedText(fieldrules::ansiText(std::move(value))));
     case FieldKind::Identity:
     case FieldKind::Integer:
         if (const auto number = fieldrules::integerFromText(value, name))

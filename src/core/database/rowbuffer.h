@@ -32,7 +32,7 @@ public:
 
     // Setting a value converts it by the column's kind (see fieldrules.h) and marks the column assigned.
     // A value that does not fit its column is refused, never wrapped; an invalid date-time is refused.
-    void setText(QStringView field, const QString &value);
+    void setText(QStringView field, QString value);
     void setInteger(QStringView field, qint32 value);
     void setCurrency(QStringView field, Currency value);
     void setDateTime(QStringView field, const QDateTime &value);

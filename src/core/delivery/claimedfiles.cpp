@@ -327,9 +327,9 @@ void ClaimedFiles::processText(ProgressRecord &r, QString text) {
         reportUnfinished({});
 }
 
-// The record goes over in one piece, its CR LF line breaks inside: its text (each element followed by
-// CR LF) is the same as that of its lines, and it is all the booking reads. A list of its lines would
-// cost far more than the file itself for a huge record of short lines (24 bytes for every empty line).
+// The record goes over in one piece, its CR LF line breaks inside, and is handed on, never copied: the
+// booking reads it in place and lets go of it before the ride is stored. A list of its lines would cost
+// far more than the file itself for a huge record of short lines (24 bytes for every empty line).
 void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QString record) {
     if (index < r.finished)
         return;
@@ -358,7 +358,7 @@ Booked ClaimedFiles::decide(ProgressRecord &r, int index, QString record, QStrin
         return {false, *orderId};
     currentOrderId_.clear();
     try {
-        return book(r, index, QStringList{std::move(record)}, acceptedNames);
+        return book(r, index, std::move(record), acceptedNames);
     } catch (const RecordWaits &waits) {
         // A record whose ride may be stored waits as long as it takes: a stored ride is never refused.
         // Any other is refused once it has waited this long, so that nothing blocks the bridge.
@@ -372,12 +372,11 @@ Booked ClaimedFiles::decide(ProgressRecord &r, int index, QString record, QStrin
     }
 }
 
-Booked ClaimedFiles::book(ProgressRecord &r, int index, const QStringList &lines,
-                          QStringList &acceptedNames) {
+Booked ClaimedFiles::book(ProgressRecord &r, int index, QString record, QStringList &acceptedNames) {
     if (keys_.mayBeInUse(r.token, index)) {
         StoredRide stored;
         try {
-            stored = booking_.finishStored(lines, r.keys.value(index));
+            stored = booking_.finishStored(record, r.keys.value(index));
         } catch (const RvxError &e) {
             throw RecordWaits(e.message());
         }
@@ -386,7 +385,7 @@ Booked ClaimedFiles::book(ProgressRecord &r, int index, const QStringList &lines
         // Never stored: the key is dropped, and the booking gets a fresh one.
         keys_.drop(r, index);
     }
-    return booking_.VerwerkRit(lines, [this, &r, index, &acceptedNames](const QString &orderId) {
+    return booking_.VerwerkRit(std::move(record), [this, &r, index, &acceptedNames](const QString &orderId) {
         // An answer that could never be named is known before the ride is stored.
         acceptedNames = answerForm_.names(orderId, accepted);
         return keys_.handOut(r, index);
