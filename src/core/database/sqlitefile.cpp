@@ -81,7 +81,8 @@ void createIfMissing(const QString &path) {
 }
 
 // The journal is emptied at every commit rather than deleted: a commit then needs no new name in the
-// folder (measured: about a seventh less processor time per ride than deleting it). That is as safe for
+// folder (measured with bench_database: about a quarter more rides per second and half the processor time
+// per ride than deleting it, though emptying is one sync more). That is as safe for
 // a replaced file as deleting it. A journal is taken for a crashed writer's ("hot") and rolled into the
 // file at the path only when it holds at least one byte that is not zero; an emptied journal holds none,
 // so what stays beside the path after a finished transaction is never hot, for the old file or a new
