@@ -66,7 +66,9 @@ private:
 
     QString queryName_;
     std::span<const ColumnSpec> listed_;
-    QHash<QString, int> indexByName_;
+    // The listed fields' names with their index, in the order of a case-blind comparison: found without
+    // making a text for every value set.
+    std::vector<std::pair<QString, int>> indexByName_;
     std::vector<BoundField> fields_;
     std::vector<Value> values_;
     std::vector<bool> assigned_;
