@@ -80,17 +80,16 @@ void createIfMissing(const QString &path) {
     }
 }
 
-// The journal is emptied at every commit rather than deleted: a commit then needs no new name in the
-// folder (measured with bench_database: about a quarter more rides per second and half the processor time
-// per ride than deleting it, though emptying is one sync more). That is as safe for
-// a replaced file as deleting it. A journal is taken for a crashed writer's ("hot") and rolled into the
-// file at the path only when it holds at least one byte that is not zero; an emptied journal holds none,
-// so what stays beside the path after a finished transaction is never hot, for the old file or a new
-// one. A journal holds a transaction only while it is under way: from its first write until the commit
-// empties it (the moment a deleted journal would be unlinked), all within the writer's turn
-// (SharedFileTurn), which every other bridge waits for before it opens the file. Unlike a kept journal
-// (PERSIST), an emptied one keeps no old pages of passengers' rides and never grows with a large order.
-const char *const journalMode = "TRUNCATE";
+// The journal is deleted at every commit. Emptying it (TRUNCATE) or zeroing its header (PERSIST) instead
+// would be as safe for a replaced file: a journal is taken for a crashed writer's ("hot") and rolled into
+// the file at the path only when it holds at least one byte that is not zero, so what either leaves after
+// a finished transaction is never hot, for the old file or a new one; a journal holds a transaction only
+// from its first write to the commit, all within the writer's turn (SharedFileTurn), which every other
+// bridge waits for before it opens the file. Neither is faster here, though: both sync the journal once
+// more per commit (five syncs instead of four), which costs what the saved folder entry gains
+// (bench_database, fourteen rounds each, alternating: DELETE and TRUNCATE within each other's spread).
+// PERSIST would also keep old pages of passengers' rides beside the file, as large as the largest order.
+const char *const journalMode = "DELETE";
 
 void applyDurability(QSqlDatabase &database, const QString &path) {
     QSqlQuery query(database);

@@ -163,10 +163,10 @@ void TestAdoConnection::newSqliteFileGetsTheSchemaAndASyncedJournal() {
     QSqlQuery mode;
     RVX_TRY(mode = ado.execute(QStringLiteral("PRAGMA journal_mode"), {}, AdoConnection::Access::Read));
     QVERIFY(mode.next());
-    QCOMPARE(mode.value(0).toString(), QStringLiteral("truncate"));
-    // What stays beside the file after a commit is empty: never a journal a new file at the path could
-    // take for a crashed writer's.
-    QCOMPARE(QFileInfo(folder.path(QStringLiteral("ritten.db-journal"))).size(), 0);
+    QCOMPARE(mode.value(0).toString(), QStringLiteral("delete"));
+    // Nothing stays beside the file after a commit that a new file at the path could take for a crashed
+    // writer's journal.
+    QVERIFY(!folder.exists(QStringLiteral("ritten.db-journal")));
     QSqlQuery sync;
     RVX_TRY(sync = ado.execute(QStringLiteral("PRAGMA synchronous"), {}, AdoConnection::Access::Read));
     QVERIFY(sync.next());
@@ -212,7 +212,7 @@ void TestAdoConnection::fileInWriteAheadModeIsTurnedBackOnceLetGo() {
     QSqlQuery mode;
     RVX_TRY(mode = ado.execute(QStringLiteral("PRAGMA journal_mode"), {}, AdoConnection::Access::Read));
     QVERIFY(mode.next());
-    QCOMPARE(mode.value(0).toString(), QStringLiteral("truncate"));
+    QCOMPARE(mode.value(0).toString(), QStringLiteral("delete"));
 }
 
 namespace {
