@@ -12,6 +12,7 @@
 #include "core/database/lookupquery.h"
 #include "core/database/planninglayout.h"
 #include "core/database/ridequery.h"
+#include "core/database/sqlitefile.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
 #include "core/settings/settings.h"
@@ -150,7 +151,9 @@ Rates measure(Settings &settings, const ProgramFolders &folders, const QString &
             throw RvxError(direct.lastError().text());
         if (qtDriver == QLatin1StringView("QSQLITE")) {
             QSqlQuery pragma(direct);
-            pragma.exec(QStringLiteral("PRAGMA journal_mode=DELETE")); // as the layer keeps it
+            // as the layer keeps it
+            pragma.exec(QLatin1StringView("PRAGMA journal_mode=") +
+                        QLatin1StringView(sqlitefile::journalMode));
             pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
         }
         DirectStatements statements(direct, qtDriver == QLatin1StringView("QSQLITE"),

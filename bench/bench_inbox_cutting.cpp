@@ -23,19 +23,19 @@ namespace {
 
 class CountingOrders final : public BookingPort, public AnswerForm {
 public:
-    Booked VerwerkRit(const QStringList &record, const KeyForRide &) override {
-        lines += record.size();
+    Booked VerwerkRit(QString record, const KeyForRide &) override {
+        characters += record.size();
         ++records;
         return {true, {}};
     }
     QStringList newTemporaryKeys(int) override { return {}; }
-    StoredRide finishStored(const QStringList &, const QString &) override { return {}; }
+    StoredRide finishStored(QStringView, const QString &) override { return {}; }
     QByteArray bytes(const QString &, const QString &) const override { return {}; }
     QStringList names(const QString &, const QString &) const override {
         return {QStringLiteral("ack%1.xml").arg(records)};
     }
     qint64 records = 0;
-    qint64 lines = 0;
+    qint64 characters = 0;
 };
 
 struct Run {

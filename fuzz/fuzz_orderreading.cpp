@@ -71,6 +71,12 @@ void readWithTheTagReader(const QString &text) {
             fail("block not taken from the text", text);
         checkScan(booking::workingCopy(block), name);
         checkScan(lines, name);
+        // The booking reads blocks in place: each must read as its working copy, from any text.
+        for (const QString &whole : {text, normalised}) {
+            const booking::WorkingText inPlace(whole, booking::CutBlockView(whole, name));
+            if (inPlace.text() != booking::textOf(booking::workingCopy(booking::CutBlock(whole, name))))
+                fail("block read in place differs from its working copy", whole);
+        }
         // A moment that was written well must come out as written: day zero only where it names none.
         const booking::Instant instant = booking::ParseInstant(value);
         const std::optional<QDateTime> written = fuzzsupport::writtenMoment(value);

@@ -122,7 +122,7 @@ void checkStoredRide(Bench &b, const QString &temporaryKey, const booking::Order
     if (b.rit.currency(u"pla_bedrag").toDouble() != row.value(2).toDouble())
         fail("pla_bedrag stored differs from the row", text);
 
-    const QString pickUp = booking::TagValue(order.pickup, u"preferred_instant");
+    const QString pickUp = booking::TagValue(order.pickup.text(), u"preferred_instant");
     const std::optional<QDateTime> written = fuzzsupport::writtenMoment(pickUp);
     const QString expected = (written ? *written : booking::ParseInstant(pickUp).asWritten())
                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));

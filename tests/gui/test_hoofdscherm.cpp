@@ -300,14 +300,13 @@ namespace {
 
 class RecordingBooking final : public BookingPort, public AnswerForm {
 public:
-    Booked VerwerkRit(const QStringList &record, const KeyForRide &) override {
+    Booked VerwerkRit(QString record, const KeyForRide &) override {
         calls.append(QLatin1StringView("VerwerkRit ") +
-                     record.join(QLatin1StringView("\r\n"))
-                         .replace(QLatin1StringView("\r\n"), QLatin1StringView("|")));
+                     record.replace(QLatin1StringView("\r\n"), QLatin1StringView("|")));
         return {true, QStringLiteral("42")};
     }
     QStringList newTemporaryKeys(int) override { return {}; }
-    StoredRide finishStored(const QStringList &, const QString &) override { return {}; }
+    StoredRide finishStored(QStringView, const QString &) override { return {}; }
     QByteArray bytes(const QString &orderId, const QString &code) const override {
         calls.append(QLatin1StringView("AckNackXML ") + orderId + u' ' + code);
         return {};

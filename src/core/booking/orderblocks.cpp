@@ -1,15 +1,14 @@
 #include "core/booking/orderblocks.h"
 
-#include "core/booking/tagreader.h"
-
 namespace booking {
 
-OrderBlocks OrderBlocks::cutFrom(const QString &recordText) {
+OrderBlocks OrderBlocks::cutFrom(QStringView recordText) {
     OrderBlocks blocks;
-    blocks.transport = workingCopy(CutBlock(recordText, u"transport_order"));
-    blocks.pickup = workingCopy(CutBlock(recordText, u"pickup_task"));
-    blocks.delivery = workingCopy(CutBlock(recordText, u"delivery_task"));
-    blocks.status = workingCopy(CutBlock(textOf(blocks.transport), u"order_status"));
+    blocks.transport = WorkingText(recordText, CutBlockView(recordText, u"transport_order"));
+    blocks.pickup = WorkingText(recordText, CutBlockView(recordText, u"pickup_task"));
+    blocks.delivery = WorkingText(recordText, CutBlockView(recordText, u"delivery_task"));
+    const QStringView transport = blocks.transport.text();
+    blocks.status = WorkingText(transport, CutBlockView(transport, u"order_status"));
     return blocks;
 }
 

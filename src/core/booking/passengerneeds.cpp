@@ -95,7 +95,7 @@ std::optional<Setting> vehicleKindOf(unsigned effects) {
     return std::nullopt;
 }
 
-const Indication *findIndication(const QString &code) {
+const Indication *findIndication(QStringView code) {
     for (const Indication &indication : indications()) {
         if (code == indication.code)
             return &indication;
@@ -103,63 +103,66 @@ const Indication *findIndication(const QString &code) {
     return nullptr;
 }
 
-QStringList group(const QStringList &transportBlock, QStringView groupName) {
-    return workingCopy(CutBlock(textOf(transportBlock), groupName));
+// Each group is read where it stands in the transport block, as each element is.
+void scanGroup(QStringView transportBlock, QStringView groupName, QStringView elementName,
+               const ElementViewAction &action) {
+    const WorkingText group(transportBlock, CutBlockView(transportBlock, groupName));
+    ScanElements(group.text(), elementName, action);
 }
 
-void readAmounts(const QStringList &transportBlock, PassengerNeeds &needs) {
-    ScanElements(group(transportBlock, u"amounts"), u"amount", [&](const QStringList &amount) {
-        const QString value = TagValue(amount, u"value");
+void readAmounts(QStringView transportBlock, PassengerNeeds &needs) {
+    scanGroup(transportBlock, u"amounts", u"amount", [&](QStringView amount) {
+        const QStringView value = TagView(amount, u"value");
         if (TagValue(amount, u"unit_code") == u"Rol.plaats" && !value.isEmpty())
             needs.wheelchairPlaces = ReadInteger(value);
     });
 }
 
-void readUnitSpecifications(const QStringList &transportBlock, PassengerNeeds &needs) {
-    ScanElements(group(transportBlock, u"unitspecifications"), u"unitspecification",
-                 [&](const QStringList &unit) {
-                     const QString code = TagValue(unit, u"code");
-                     const QString number = TagValue(unit, u"number");
-                     int counted = 0;
-                     const Counter counter = counterOf(code);
-                     if (counter != Counter::None && !number.isEmpty()) {
-                         counted = ReadInteger(number);
-                         int &total = counter == Counter::PassHolders ? needs.passHolders : needs.companions;
-                         total = saturatedSum(total, counted);
-                     }
-                     if (code == u"Huisdier" && !number.isEmpty())
-                         needs.remarkLines.append(QStringLiteral("Huisdier"));
-                     needs.remarkLines.append(QLatin1StringView("US: ") + code + QLatin1StringView(" - ") +
-                                              QString::number(counted));
-                 });
+void readUnitSpecifications(QStringView transportBlock, PassengerNeeds &needs) {
+    scanGroup(transportBlock, u"unitspecifications", u"unitspecification", [&](QStringView unit) {
+        const QString code = TagValue(unit, u"code");
+        const QStringView number = TagView(unit, u"number");
+        int counted = 0;
+        const Counter counter = counterOf(code);
+        if (counter != Counter::None && !number.isEmpty()) {
+            counted = ReadInteger(number);
+            int &total = counter == Counter::PassHolders ? needs.passHolders : needs.companions;
+            total = saturatedSum(total, counted);
+        }
+        if (code == u"Huisdier" && !number.isEmpty())
+            needs.remarkLines.append(QStringLiteral("Huisdier"));
+        needs.remarkLines.append(QLatin1StringView("US: ") + code + QLatin1StringView(" - ") +
+                                 QString::number(counted));
+    });
     needs.columnValues.append(
         {QStringLiteral("pla_lopers"), saturatedSum(needs.passHolders, needs.companions)});
 }
 
-void readTransportIndications(const QStringList &transportBlock, const Settings &settings,
-                              PassengerNeeds &needs) {
-    ScanElements(
-        group(transportBlock, u"transportindications"), u"transportindication",
-        [&](const QStringList &element) {
-            const Indication *indication = findIndication(TagValue(element, u"code"));
-            if (!indication)
-                return;
-            if (indication->effects & FrontSeat)
-                needs.columnValues.append({QStringLiteral("pla_voorin"), 1});
-            if (indication->effects & Wheelchair)
-                needs.columnValues.append({QStringLiteral("pla_rolstoel"), 1});
-            if (const auto vehicleKind = vehicleKindOf(indication->effects))
-                needs.columnValues.append({QStringLiteral("pla_soortwagen"), settings.text(*vehicleKind)});
-            if (indication->effects & NotUrgent)
-                needs.columnValues.append({QStringLiteral("pla_spoed"), 0});
-            if (!indication->remark.isEmpty())
-                needs.remarkLines.append(indication->remark.toString());
-        });
+void readTransportIndications(QStringView transportBlock, const Settings &settings, PassengerNeeds &needs) {
+    scanGroup(transportBlock, u"transportindications", u"transportindication", [&](QStringView element) {
+        const Indication *indication = findIndication(TagView(element, u"code"));
+        if (!indication)
+            return;
+        if (indication->effects & FrontSeat)
+            needs.columnValues.append({QStringLiteral("pla_voorin"), 1});
+        if (indication->effects & Wheelchair)
+            needs.columnValues.append({QStringLiteral("pla_rolstoel"), 1});
+        if (const auto vehicleKind = vehicleKindOf(indication->effects))
+            needs.columnValues.append({QStringLiteral("pla_soortwagen"), settings.text(*vehicleKind)});
+        if (indication->effects & NotUrgent)
+            needs.columnValues.append({QStringLiteral("pla_spoed"), 0});
+        if (!indication->remark.isEmpty())
+            needs.remarkLines.append(indication->remark.toString());
+    });
 }
 
 } // namespace
 
 PassengerNeeds readPassengerNeeds(const QStringList &transportBlock, const Settings &settings) {
+    return readPassengerNeeds(QStringView(textOf(transportBlock)), settings);
+}
+
+PassengerNeeds readPassengerNeeds(QStringView transportBlock, const Settings &settings) {
     PassengerNeeds needs;
     readAmounts(transportBlock, needs);
     readUnitSpecifications(transportBlock, needs);

@@ -29,5 +29,7 @@ struct PassengerNeeds {
 // Reads the three groups from the transport_order block (a working copy). The vehicle-kind settings are
 // read when an indication asks for them.
 PassengerNeeds readPassengerNeeds(const QStringList &transportBlock, const Settings &settings);
+// The same on the text of the block's working copy.
+PassengerNeeds readPassengerNeeds(QStringView transportBlock, const Settings &settings);
 
 } // namespace booking

@@ -35,7 +35,7 @@ RideBooking::RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase 
         [this](const QStringList &keys) { return ridesUnderKeys(database_.ADOZoekLaatste, keys); });
 }
 
-Booked RideBooking::VerwerkRit(const QStringList &record, const KeyForRide &keyForRide) {
+Booked RideBooking::VerwerkRit(QString record, const KeyForRide &keyForRide) {
     const size_t recordHash = qHash(record);
     QString orderIdentifier;
     QString huidigeOrderId;
@@ -63,7 +63,7 @@ Booked RideBooking::VerwerkRit(const QStringList &record, const KeyForRide &keyF
     return {false, huidigeOrderId};
 }
 
-bool RideBooking::book(const QStringList &record, const QString &orderIdentifier, QString &huidigeOrderId,
+bool RideBooking::book(QString &record, const QString &orderIdentifier, QString &huidigeOrderId,
                        const KeyForRide &keyForRide) {
     const QString carrier = TagValue(record, u"receiver");
     if (carrier != settings_.text(Setting::RVX_Vervoerder) &&
@@ -71,19 +71,21 @@ bool RideBooking::book(const QStringList &record, const QString &orderIdentifier
         log_.append(QLatin1StringView(" - ongeldige vervoerder: ") + carrier);
         throw RvxError(operationAborted);
     }
-    const QString text = textOf(record);
-    if (!text.contains(u"<transport_order>") || !text.contains(u"</transport_order>"))
+    if (!record.contains(u"<transport_order>") || !record.contains(u"</transport_order>"))
         return false;
-    const OrderBlocks order = OrderBlocks::cutFrom(text);
-    if (TagValue(order.status, u"code") != u"normal")
-        return true;
-
     RideQuery &rit = database_.RIT;
-    rit.close();
-    rit.setSql(QStringLiteral("SELECT * FROM PLANNING WHERE 1=0"));
-    rit.open();
-    rit.append();
-    fillRide(rit, order, settings_, huidigeOrderId);
+    {
+        const OrderBlocks order = OrderBlocks::cutFrom(record);
+        if (TagView(order.status.text(), u"code") != u"normal")
+            return true;
+        rit.close();
+        rit.setSql(QStringLiteral("SELECT * FROM PLANNING WHERE 1=0"));
+        rit.open();
+        rit.append();
+        fillRide(rit, order, settings_, huidigeOrderId);
+    }
+    // Everything of the order is in the row now: a large order's text is not held through the insert.
+    record = QString();
     rit.setText(u"pla_temp", keyForRide ? keyForRide(huidigeOrderId) : keys_.unique());
     const QString temporaryKey = rit.text(u"pla_temp");
     crashPoint(QLatin1StringView("before-post"));
@@ -152,8 +154,8 @@ bool RideBooking::journalRowExists(qint32 rideId) {
     return exists;
 }
 
-StoredRide RideBooking::finishStored(const QStringList &record, const QString &temporaryKey) {
-    const QString orderId = TagValue(OrderBlocks::cutFrom(textOf(record)).transport, u"orderId");
+StoredRide RideBooking::finishStored(QStringView record, const QString &temporaryKey) {
+    const QString orderId = TagValue(OrderBlocks::cutFrom(record).transport.text(), u"orderId");
     const int rows = findByKey(temporaryKey, orderId, Owner::MustBeThisOrder);
     if (rows == 0)
         return {};

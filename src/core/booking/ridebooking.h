@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/booking/tagreader.h"
 #include "core/booking/transactionjournal.h"
 #include "core/database/lookupquery.h"
 #include "core/delivery/bookingport.h"
@@ -21,17 +22,21 @@ public:
     RideBooking(Settings &settings, ActivityLog &log, DispatchDatabase &database, const Clock &clock,
                 TemporaryKeys &keys);
 
-    Booked VerwerkRit(const QStringList &record, const KeyForRide &keyForRide) override;
-    // Books with a key of its own drawing, where nothing needs the key on record first.
-    Booked VerwerkRit(const QStringList &record) { return VerwerkRit(record, {}); }
+    Booked VerwerkRit(QString record, const KeyForRide &keyForRide) override;
+    // Books the record of these lines with a key of its own drawing, where nothing needs the key on
+    // record first.
+    Booked VerwerkRit(const QStringList &record) { return VerwerkRit(textOf(record), {}); }
     QStringList newTemporaryKeys(int count) override;
-    StoredRide finishStored(const QStringList &record, const QString &temporaryKey) override;
+    StoredRide finishStored(QStringView record, const QString &temporaryKey) override;
+    StoredRide finishStored(const QStringList &record, const QString &temporaryKey) {
+        return finishStored(QStringView(textOf(record)), temporaryKey);
+    }
     void setClaimCheck(ClaimCheck check) override { claimCheck_ = std::move(check); }
 
 private:
-    // From the carrier check to the journal row; sets huidigeOrderId once it fills the ride. Throws
-    // RvxError.
-    bool book(const QStringList &record, const QString &orderIdentifier, QString &huidigeOrderId,
+    // From the carrier check to the journal row; sets huidigeOrderId once it fills the ride. Lets go of the
+    // record's text once the ride is filled. Throws RvxError.
+    bool book(QString &record, const QString &orderIdentifier, QString &huidigeOrderId,
               const KeyForRide &keyForRide);
     void store(const QString &temporaryKey, const QString &orderIdentifier, const QString &huidigeOrderId);
     enum class Owner { JustStored, MustBeThisOrder };

@@ -12,23 +12,61 @@
 namespace booking {
 namespace {
 
+// The first n characters of a value read from the order, or the whole value when it is shorter.
+QString leading(QStringView value, qsizetype n) {
+    return value.left(n).toString();
+}
+
 // "1234AB" becomes "1234 AB": the first seven characters are stored, read back, and stored again as
 // four characters, a blank and the fifth and sixth.
-void setPostcode(RideQuery &rit, QStringView column, const QString &zipcode) {
-    rit.setText(column, firstChars(zipcode, 7));
+void setPostcode(RideQuery &rit, QStringView column, QStringView zipcode) {
+    rit.setText(column, leading(zipcode, 7));
     const QString stored = rit.text(column);
     rit.setText(column, stored.left(4) + QLatin1Char(' ') + stored.mid(4, 2));
 }
 
-QString doorNumber(const QStringList &task) {
-    return firstChars(
-        TagValue(task, u"door_number") + QLatin1Char(' ') + TagValue(task, u"door_number_postfix"), 10);
+QString doorNumber(QStringView task) {
+    const QString joined =
+        TagView(task, u"door_number").toString() + QLatin1Char(' ') + TagView(task, u"door_number_postfix");
+    return joined.left(10);
 }
 
-void addRemark(QStringList &remarks, const QString &prefix, const QString &value) {
-    if (!value.isEmpty())
-        remarks.append(prefix + value);
-}
+// The remark lines of the ride, each a fixed beginning and a value that stays a view into the order until
+// the long text is made: a large remark is copied once, into that text.
+class RemarkLines {
+public:
+    void add(QStringView prefix, QStringView value) {
+        if (!value.isEmpty())
+            lines_.append({prefix.toString(), value});
+    }
+    void add(const QStringList &lines) {
+        for (const QString &line : lines)
+            lines_.append({line, {}});
+    }
+    void prepend(const QString &line) { lines_.prepend({line, {}}); }
+    bool isEmpty() const { return lines_.isEmpty(); }
+    // Every line followed by CR LF, the last one included.
+    QString text() const {
+        qsizetype size = 0;
+        for (const Line &line : lines_)
+            size += line.head.size() + line.value.size() + 2;
+        QString text;
+        text.reserve(size);
+        for (const Line &line : lines_) {
+            text += line.head;
+            text += line.value;
+            text += QLatin1StringView("\r\n");
+        }
+        return text;
+    }
+
+private:
+    struct Line {
+        QString head;
+        QStringView value;
+    };
+    QList<Line> lines_;
+};
 
 // Metres become kilometres, kept as a currency value with four decimals.
 Currency kilometres(qint32 metres) {
@@ -47,10 +85,10 @@ void applyColumnValues(RideQuery &rit, const QList<ColumnValue> &values) {
 } // namespace
 
 void fillRide(RideQuery &rit, const OrderBlocks &order, const Settings &settings, QString &huidigeOrderId) {
-    const QStringList &transport = order.transport;
-    const QStringList &pickup = order.pickup;
-    const QStringList &delivery = order.delivery;
-    QStringList remarks;
+    const QStringView transport = order.transport.text();
+    const QStringView pickup = order.pickup.text();
+    const QStringView delivery = order.delivery.text();
+    RemarkLines remarks;
 
     rit.setInteger(u"pla_bdr_id", ReadInteger(settings.text(Setting::RVX_BDR)));
     rit.setInteger(u"pla_reiziger", ReadInteger(settings.text(Setting::RVX_DEB)));
@@ -59,17 +97,17 @@ void fillRide(RideQuery &rit, const OrderBlocks &order, const Settings &settings
     rit.setText(u"pla_extern", orderId);
     rit.setText(u"pla_extern_projectnummer", TagValue(transport, u"order_line_number"));
     rit.setText(u"pla_extern_ritnummer", orderId);
-    addRemark(remarks, QStringLiteral("Opmerking: "), TagValue(transport, u"comment"));
-    addRemark(remarks, QStringLiteral("Referentie: "), TagValue(transport, u"reference"));
+    remarks.add(u"Opmerking: ", TagView(transport, u"comment"));
+    remarks.add(u"Referentie: ", TagView(transport, u"reference"));
     huidigeOrderId = orderId;
-    rit.setInteger(u"pla_spoed", TagValue(transport, u"priority") == u"0" ? 0 : 1);
-    rit.setInteger(u"pla_rc", TagValue(transport, u"CashPayment") == u"True" ? 0 : 1);
-    const Currency distance = kilometres(ReadInteger(TagValue(transport, u"TariffDistance")));
+    rit.setInteger(u"pla_spoed", TagView(transport, u"priority") == u"0" ? 0 : 1);
+    rit.setInteger(u"pla_rc", TagView(transport, u"CashPayment") == u"True" ? 0 : 1);
+    const Currency distance = kilometres(ReadInteger(TagView(transport, u"TariffDistance")));
     rit.setCurrency(u"pla_km_sqr", distance);
     rit.setCurrency(u"pla_km_map", distance);
     rit.setText(u"pla_pasnummer", TagValue(transport, u"PassNumber"));
-    rit.setText(u"pla_naam_reiziger", upperCaseAtoZ(firstChars(TagValue(transport, u"PassengerName"), 40)));
-    rit.setDateTime(u"pla_datum", ParseInstant(TagValue(pickup, u"preferred_instant")).asWritten());
+    rit.setText(u"pla_naam_reiziger", upperCaseAtoZ(leading(TagView(transport, u"PassengerName"), 40)));
+    rit.setDateTime(u"pla_datum", ParseInstant(TagView(pickup, u"preferred_instant")).asWritten());
     rit.setDateTime(u"pla_tijdstip", rit.dateTime(u"pla_datum"));
     rit.setText(u"pla_eigenaar", QStringLiteral("004"));
     const QString decimalSign = settings.text(Setting::DecimaalTeken);
@@ -90,22 +128,22 @@ void fillRide(RideQuery &rit, const OrderBlocks &order, const Settings &settings
                                      QStringLiteral("pla_bedrag"));
     rit.setCurrency(u"pla_bedrag", *total);
 
-    rit.setText(u"pla_ophstraat", firstChars(TagValue(pickup, u"street_name"), 20));
-    addRemark(remarks, QStringLiteral("OPH. NAAM: "), TagValue(pickup, u"name"));
-    addRemark(remarks, QStringLiteral("Oph. memo: "), TagValue(pickup, u"comment"));
+    rit.setText(u"pla_ophstraat", leading(TagView(pickup, u"street_name"), 20));
+    remarks.add(u"OPH. NAAM: ", TagView(pickup, u"name"));
+    remarks.add(u"Oph. memo: ", TagView(pickup, u"comment"));
     rit.setText(u"pla_ophnummer", doorNumber(pickup));
-    setPostcode(rit, u"pla_ophpostcode", TagValue(pickup, u"zipcode"));
-    rit.setText(u"pla_ophstad", firstChars(TagValue(pickup, u"city"), 20));
-    rit.setText(u"pla_besstraat", firstChars(TagValue(delivery, u"street_name"), 20));
+    setPostcode(rit, u"pla_ophpostcode", TagView(pickup, u"zipcode"));
+    rit.setText(u"pla_ophstad", leading(TagView(pickup, u"city"), 20));
+    rit.setText(u"pla_besstraat", leading(TagView(delivery, u"street_name"), 20));
     rit.setText(u"pla_bestnummer", doorNumber(delivery));
-    setPostcode(rit, u"pla_bestpostcode", TagValue(delivery, u"zipcode"));
-    rit.setText(u"pla_beststad", firstChars(TagValue(delivery, u"city"), 20));
-    addRemark(remarks, QStringLiteral("BST. NAAM: "), TagValue(delivery, u"name"));
-    addRemark(remarks, QStringLiteral("Best. memo: "), TagValue(delivery, u"comment"));
+    setPostcode(rit, u"pla_bestpostcode", TagView(delivery, u"zipcode"));
+    rit.setText(u"pla_beststad", leading(TagView(delivery, u"city"), 20));
+    remarks.add(u"BST. NAAM: ", TagView(delivery, u"name"));
+    remarks.add(u"Best. memo: ", TagView(delivery, u"comment"));
 
-    rit.setInteger(u"pla_zone_van", ReadInteger(TagValue(transport, u"TariffStartZone")));
-    rit.setInteger(u"pla_zone_naar", ReadInteger(TagValue(transport, u"TariffStopZone")));
-    const QString phone = firstChars(TagValue(pickup, u"phone"), 20);
+    rit.setInteger(u"pla_zone_van", ReadInteger(TagView(transport, u"TariffStartZone")));
+    rit.setInteger(u"pla_zone_naar", ReadInteger(TagView(transport, u"TariffStopZone")));
+    const QString phone = leading(TagView(pickup, u"phone"), 20);
     rit.setText(u"pla_telefoon", phone);
     const bool sms = lowerCaseAtoZ(TagValue(transport, u"sms")) == u"true";
     rit.setInteger(u"pla_sms", sms ? 1 : 0);
@@ -116,12 +154,12 @@ void fillRide(RideQuery &rit, const OrderBlocks &order, const Settings &settings
 
     const PassengerNeeds needs = readPassengerNeeds(transport, settings);
     applyColumnValues(rit, needs.columnValues);
-    remarks += needs.remarkLines;
+    remarks.add(needs.remarkLines);
     rit.setText(u"pla_filter", settings.text(Setting::RVX_FILTER));
     if (needs.wheelchairPlaces > 0)
         remarks.prepend(QStringLiteral("Aantal rolstoelen: ") + QString::number(needs.wheelchairPlaces));
     if (!remarks.isEmpty())
-        rit.setText(u"pla_tekst", textOf(remarks));
+        rit.setText(u"pla_tekst", remarks.text());
 }
 
 } // namespace booking

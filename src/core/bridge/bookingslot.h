@@ -6,9 +6,9 @@
 // accepted, nothing is stored, and as no answer can be named the file waits for the real booking.
 class PendingBooking final : public BookingPort, public AnswerForm {
 public:
-    Booked VerwerkRit(const QStringList &, const KeyForRide &) override { return {true, {}}; }
+    Booked VerwerkRit(QString, const KeyForRide &) override { return {true, {}}; }
     QStringList newTemporaryKeys(int) override { return {}; }
-    StoredRide finishStored(const QStringList &, const QString &) override { return {}; }
+    StoredRide finishStored(QStringView, const QString &) override { return {}; }
     QByteArray bytes(const QString &, const QString &) const override { return {}; }
     QStringList names(const QString &, const QString &) const override { return {}; }
 };
@@ -24,11 +24,11 @@ public:
         booking_->setClaimCheck(claimCheck_);
     }
 
-    Booked VerwerkRit(const QStringList &record, const KeyForRide &keyForRide) override {
-        return booking_->VerwerkRit(record, keyForRide);
+    Booked VerwerkRit(QString record, const KeyForRide &keyForRide) override {
+        return booking_->VerwerkRit(std::move(record), keyForRide);
     }
     QStringList newTemporaryKeys(int count) override { return booking_->newTemporaryKeys(count); }
-    StoredRide finishStored(const QStringList &record, const QString &temporaryKey) override {
+    StoredRide finishStored(QStringView record, const QString &temporaryKey) override {
         return booking_->finishStored(record, temporaryKey);
     }
     void setClaimCheck(ClaimCheck check) override {

@@ -116,20 +116,30 @@ bool isWholeNumber(QStringView text) {
 
 } // namespace
 
-QString ansiText(QStringView text, int maxLength) {
+QString ansiText(QString text, int maxLength) {
+    const qsizetype limit = maxLength >= 0 ? qMin<qsizetype>(text.size(), maxLength) : text.size();
+    // Mostly every character is one the code page holds: the text is kept as it is, not copied.
+    qsizetype kept = 0;
+    while (kept < limit && ansi::canEncode(text[kept]))
+        ++kept;
+    if (kept == limit) {
+        text.truncate(limit);
+        return text;
+    }
     QString out;
-    out.reserve(maxLength >= 0 ? qMin<qsizetype>(text.size(), maxLength) : text.size());
-    for (qsizetype i = 0; i < text.size() && (maxLength < 0 || out.size() < maxLength); ++i) {
+    out.reserve(limit);
+    out.append(QStringView(text).first(kept));
+    for (qsizetype i = kept; i < text.size() && (maxLength < 0 || out.size() < maxLength); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             out += QLatin1Char('?'); // one character that the code page lacks, not two
             ++i;
         } else {
+            // A character the code page holds maps to a byte of its own, and that byte back to it.
             out += ansi::canEncode(c) ? c : QLatin1Char('?');
         }
     }
-    // Characters the code page maps to the same byte read back as that byte's own character.
-    return ansi::decode(ansi::encode(out));
+    return out;
 }
 
 std::optional<qint32> integerFromText(const QString &text, const QString &field) {

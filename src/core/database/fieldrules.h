@@ -12,8 +12,9 @@
 namespace fieldrules {
 
 // The text as the single-byte ANSI code page holds it ("?" for a character it lacks), cut to at most
-// maxLength characters; a negative maxLength keeps it whole.
-QString ansiText(QStringView text, int maxLength = -1);
+// maxLength characters; a negative maxLength keeps it whole. A text the code page holds whole is given
+// back as it is, without a copy.
+QString ansiText(QString text, int maxLength = -1);
 
 // Empty text gives no value (NULL). Otherwise a whole 32-bit number, else
 // "'<text>' is not a valid integer value for field '<field>'".

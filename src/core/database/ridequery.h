@@ -50,7 +50,7 @@ public:
     // before a post, after a failed one, and where the database cannot tell.
     std::optional<qint32> storedIdentity() const { return storedIdentity_; }
 
-    void setText(QStringView field, const QString &value) { writable().setText(field, value); }
+    void setText(QStringView field, QString value) { writable().setText(field, std::move(value)); }
     void setInteger(QStringView field, qint32 value) { writable().setInteger(field, value); }
     void setCurrency(QStringView field, Currency value) { writable().setCurrency(field, value); }
     void setDateTime(QStringView field, const QDateTime &value) { writable().setDateTime(field, value); }

@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 const QString sqliteDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
@@ -34,7 +36,10 @@ RowBuffer::RowBuffer(QString queryName, std::span<const ColumnSpec> listed)
     , listed_(listed)
     , decimalSeparator_(fieldrules::systemDecimalSeparator()) {
     for (std::size_t i = 0; i < listed_.size(); ++i)
-        indexByName_.insert(listed_[i].columnName(), int(i));
+        indexByName_.emplace_back(listed_[i].columnName(), int(i));
+    std::sort(indexByName_.begin(), indexByName_.end(), [](const auto &a, const auto &b) {
+        return QStringView(a.first).compare(b.first, Qt::CaseInsensitive) < 0;
+    });
 }
 
 void RowBuffer::bind(std::vector<BoundField> fields) {
@@ -84,10 +89,14 @@ void RowBuffer::load(const QSqlQuery &query, BackendKind backend) {
 int RowBuffer::indexOf(QStringView field) const {
     if (fields_.empty())
         throw RvxError(queryName_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
-    const auto found = indexByName_.constFind(field.toString().toLower());
-    if (found == indexByName_.constEnd())
+    const auto found =
+        std::lower_bound(indexByName_.cbegin(), indexByName_.cend(), field,
+                         [](const std::pair<QString, int> &entry, QStringView name) {
+                             return QStringView(entry.first).compare(name, Qt::CaseInsensitive) < 0;
+                         });
+    if (found == indexByName_.cend() || QStringView(found->first).compare(field, Qt::CaseInsensitive) != 0)
         throw RvxError(QStringLiteral("%1: Field '%2' not found").arg(queryName_, field.toString()));
-    return *found;
+    return found->second;
 }
 
 int RowBuffer::writableIndexOf(QStringView field) const {
@@ -114,22 +123,22 @@ void RowBuffer::refuseConversion(int index, const char *what) const {
                        .arg(queryName_, spec.columnName(), spec.typeName(), QLatin1StringView(what)));
 }
 
-void RowBuffer::setText(QStringView field, const QString &value) {
+void RowBuffer::setText(QStringView field, QString value) {
     const int index = writableIndexOf(field);
     const BoundField &bound = fields_[std::size_t(index)];
-    const QString name = bound.spec->columnName();
     switch (bound.spec->kind) {
     case FieldKind::Text:
-        return assign(index, storedText(fieldrules::ansiText(value, bound.textLimit)));
+        return assign(index, storedText(fieldrules::ansiText(std::move(value), bound.textLimit)));
     case FieldKind::LongText:
-        return assign(index, storedText(fieldrules::ansiText(value)));
+        return assign(index, storedText(fieldrules::ansiText(std::move(value))));
     case FieldKind::Identity:
     case FieldKind::Integer:
-        if (const auto number = fieldrules::integerFromText(value, name))
+        if (const auto number = fieldrules::integerFromText(value, bound.spec->columnName()))
             return assign(index, *number);
         return assign(index, Value());
     case FieldKind::Decimal:
-        if (const auto amount = fieldrules::decimalFromText(value, name, decimalSeparator_))
+        if (const auto amount =
+                fieldrules::decimalFromText(value, bound.spec->columnName(), decimalSeparator_))
             return assign(index, fitted(index, *amount));
         return assign(index, Value());
     case FieldKind::DateTime:

@@ -32,7 +32,7 @@ public:
 
     // Setting a value converts it by the column's kind (see fieldrules.h) and marks the column assigned.
     // A value that does not fit its column is refused, never wrapped; an invalid date-time is refused.
-    void setText(QStringView field, const QString &value);
+    void setText(QStringView field, QString value);
     void setInteger(QStringView field, qint32 value);
     void setCurrency(QStringView field, Currency value);
     void setDateTime(QStringView field, const QDateTime &value);
@@ -66,7 +66,9 @@ private:
 
     QString queryName_;
     std::span<const ColumnSpec> listed_;
-    QHash<QString, int> indexByName_;
+    // The listed fields' names with their index, in the order of a case-blind comparison: found without
+    // making a text for every value set.
+    std::vector<std::pair<QString, int>> indexByName_;
     std::vector<BoundField> fields_;
     std::vector<Value> values_;
     std::vector<bool> assigned_;

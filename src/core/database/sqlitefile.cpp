@@ -80,15 +80,28 @@ void createIfMissing(const QString &path) {
     }
 }
 
+// The journal is deleted at every commit. Emptying it (TRUNCATE) or zeroing its header (PERSIST) instead
+// would be as safe for a replaced file: a journal is taken for a crashed writer's ("hot") and rolled into
+// the file at the path only when it holds at least one byte that is not zero, so what either leaves after
+// a finished transaction is never hot, for the old file or a new one; a journal holds a transaction only
+// from its first write to the commit, all within the writer's turn (SharedFileTurn), which every other
+// bridge waits for before it opens the file. Neither is faster here, though: both sync the journal once
+// more per commit (five syncs instead of four), which costs what the saved folder entry gains
+// (bench_database, fourteen rounds each, alternating: DELETE and TRUNCATE within each other's spread).
+// PERSIST would also keep old pages of passengers' rides beside the file, as large as the largest order.
+const char *const journalMode = "DELETE";
+
 void applyDurability(QSqlDatabase &database, const QString &path) {
     QSqlQuery query(database);
     // Out of write-ahead mode only when no other connection has the file open in it: it answers busy, or
     // names the mode it stays in.
-    const bool journalSet = query.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && query.next();
+    const bool journalSet =
+        query.exec(QLatin1StringView("PRAGMA journal_mode=") + QLatin1StringView(journalMode)) &&
+        query.next();
     if (!journalSet && !isPassingSqliteFault(query.lastError()))
         throw RvxError(query.lastError().text());
     if (!journalSet ||
-        query.value(0).toString().compare(QLatin1StringView("delete"), Qt::CaseInsensitive) != 0)
+        query.value(0).toString().compare(QLatin1StringView(journalMode), Qt::CaseInsensitive) != 0)
         throw PassingDatabaseFault(
             QStringLiteral(
                 "Het databasebestand %1 staat in write-ahead-modus of is vergrendeld door een ander "

@@ -21,6 +21,8 @@ void createIfMissing(const QString &path);
 // A file still in write-ahead mode is turned back. Throws RvxError, PassingDatabaseFault when another
 // program holds the file locked or still has it open in write-ahead mode.
 void applyDurability(QSqlDatabase &database, const QString &path);
+// The rollback journal's mode that applyDurability sets.
+extern const char *const journalMode;
 
 // Which file a path names: its device and inode. A file deleted or replaced under the same path gets
 // another identity, even when it has the same name.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <exception>
 #include <functional>
@@ -36,10 +37,11 @@ public:
 
     virtual ~BookingPort() = default;
 
-    // `VerwerkRit`: books one record. Its text is its elements, each followed by CR LF; delivery hands it
-    // over as one element that keeps the record's own line breaks. Throws only RecordWaits: from
-    // keyForRide, or when the database is busy, locked or out of reach for the moment.
-    virtual Booked VerwerkRit(const QStringList &record, const KeyForRide &keyForRide) = 0;
+    // `VerwerkRit`: books one record, given as its text with its own line breaks (what a list of its lines
+    // would be with CR LF after each). The booking owns the text, so that it can let go of a large order
+    // before the ride is stored. Throws only RecordWaits: from keyForRide, or when the database is busy,
+    // locked or out of reach for the moment.
+    virtual Booked VerwerkRit(QString record, const KeyForRide &keyForRide) = 0;
 
     // Temporary keys that no stored ride carries and that this process has not handed out before, for
     // rides about to be booked. Throws RvxError when the database cannot be asked.
@@ -48,7 +50,7 @@ public:
     // Looks for the ride an interrupted booking of this record stored under temporaryKey, with the look-up
     // the booking itself uses, and writes its journal row when it is missing. Throws RvxError when the
     // database cannot be asked.
-    virtual StoredRide finishStored(const QStringList &record, const QString &temporaryKey) = 0;
+    virtual StoredRide finishStored(QStringView record, const QString &temporaryKey) = 0;
 
     // Asked just before the journal row of a ride is written (by VerwerkRit and finishStored), and again
     // right after it: throws ClaimLost when the record is no longer this bridge's to finish, because another

@@ -345,9 +345,9 @@ void ClaimedFiles::processText(ProgressRecord &r, QString text) {
         reportUnfinished({});
 }
 
-// The record goes over in one piece, its CR LF line breaks inside: its text (each element followed by
-// CR LF) is the same as that of its lines, and it is all the booking reads. A list of its lines would
-// cost far more than the file itself for a huge record of short lines (24 bytes for every empty line).
+// The record goes over in one piece, its CR LF line breaks inside, and is handed on, never copied: the
+// booking reads it in place and lets go of it before the ride is stored. A list of its lines would cost
+// far more than the file itself for a huge record of short lines (24 bytes for every empty line).
 void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QString record) {
     if (index < r.finished)
         return;
@@ -383,7 +383,7 @@ Booked ClaimedFiles::decide(ProgressRecord &r, int index, QString record, QStrin
         return {false, *orderId};
     currentOrderId_.clear();
     try {
-        return book(r, index, QStringList{std::move(record)}, acceptedNames);
+        return book(r, index, std::move(record), acceptedNames);
     } catch (const ClaimLost &) {
         throw;
     } catch (const RecordWaits &waits) {
@@ -399,14 +399,13 @@ Booked ClaimedFiles::decide(ProgressRecord &r, int index, QString record, QStrin
     }
 }
 
-Booked ClaimedFiles::book(ProgressRecord &r, int index, const QStringList &lines,
-                          QStringList &acceptedNames) {
+Booked ClaimedFiles::book(ProgressRecord &r, int index, QString record, QStringList &acceptedNames) {
     claimBeingBooked_ = &r;
     const auto booked = qScopeGuard([this] { claimBeingBooked_ = nullptr; });
     if (keys_.mayBeInUse(r.token, index)) {
         StoredRide stored;
         try {
-            stored = booking_.finishStored(lines, r.keys.value(index));
+            stored = booking_.finishStored(record, r.keys.value(index));
         } catch (const RvxError &e) {
             throw RecordWaits(e.message());
         }
@@ -417,7 +416,7 @@ Booked ClaimedFiles::book(ProgressRecord &r, int index, const QStringList &lines
     }
     std::optional<QString> checkedFor; // the order whose claim was checked just before its ride is stored
     try {
-        return booking_.VerwerkRit(lines, [&](const QString &orderId) {
+        return booking_.VerwerkRit(std::move(record), [&](const QString &orderId) {
             // An answer that could never be named is known before the ride is stored.
             acceptedNames = answerForm_.names(orderId, accepted);
             QString key = keys_.handOut(r, index);

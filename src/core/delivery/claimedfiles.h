@@ -105,7 +105,7 @@ private:
     Booked decide(ProgressRecord &r, int index, QString record, QStringList &acceptedNames);
     // Books the record, unless an interrupted booking already stored its ride; the names of an accepted
     // answer were asked for before its ride was stored.
-    Booked book(ProgressRecord &r, int index, const QStringList &lines, QStringList &acceptedNames);
+    Booked book(ProgressRecord &r, int index, QString record, QStringList &acceptedNames);
     // Writes the answer of record `index` (and its backup copy) under staged names for the next batch.
     // Throws RecordWaits.
     void stageAnswer(ProgressRecord &r, int index, const Booked &booked, QStringList names);

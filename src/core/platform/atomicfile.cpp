@@ -6,8 +6,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QHash>
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -145,19 +149,63 @@ void FileBatch::addFolder(const QString &folder) {
     folders_.insert(folder);
 }
 
+namespace {
+
+// A file system on the machine's own disks, where syncfs() makes every file and name on it durable at
+// once. On a share it need not: there the server is asked file by file (fsync).
+bool onLocalDisk(int fd) {
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0)
+        return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // XFS
+    case 0x9123683E: // Btrfs
+    case 0xF2F52010: // F2FS
+    case 0x01021994: // tmpfs
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void FileBatch::commit() {
     // Every file's write-out is started before the first wait, so that the disk takes them together.
     for (const Entry &entry : std::as_const(files_))
         ::sync_file_range(entry.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // Per local file system one sync, once all the batch's files are written: it makes every one of them
+    // there durable with their names, where a sync per file would wait for the disk once per file. An
+    // answer and its backup copy then cost no wait of their own.
+    QHash<dev_t, bool> localDisk;
+    QHash<dev_t, int> syncedDisk; // device: the syncfs() result (0 or errno)
     for (Entry &entry : files_) {
-        if (::fsync(entry.fd) != 0)
+        struct stat status {};
+        if (::fstat(entry.fd, &status) != 0)
             fail(entry.path, errno);
+        auto local = localDisk.constFind(status.st_dev);
+        if (local == localDisk.cend())
+            local = localDisk.insert(status.st_dev, onLocalDisk(entry.fd));
+        if (*local) {
+            auto synced = syncedDisk.constFind(status.st_dev);
+            if (synced == syncedDisk.cend())
+                synced = syncedDisk.insert(status.st_dev, ::syncfs(entry.fd) == 0 ? 0 : errno);
+            if (*synced != 0)
+                fail(entry.path, *synced);
+        } else if (::fsync(entry.fd) != 0) {
+            fail(entry.path, errno);
+        }
         const int closed = ::close(entry.fd);
         entry.fd = -1;
         if (closed != 0)
             fail(entry.path, errno);
     }
     for (const QString &folder : std::as_const(folders_)) {
+        struct stat status {};
+        if (::stat(QFile::encodeName(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+            syncedDisk.value(status.st_dev, -1) == 0)
+            continue; // its names went to disk with that sync
         if (!syncFolder(folder))
             throw RvxError(QStringLiteral("Map %1 kon niet worden bijgewerkt op schijf: %2")
                                .arg(QDir::toNativeSeparators(folder), systemError()));

@@ -35,6 +35,8 @@ private slots:
     void tagValue();
     void cutBlock_data();
     void cutBlock();
+    void blockReadInPlace_data();
+    void blockReadInPlace();
     void scanElements_data();
     void scanElements();
     void fixtureRecordsReadAsSent_data();
@@ -121,6 +123,34 @@ void TestTagReader::cutBlock() {
     QFETCH(QString, text);
     QFETCH(QString, block);
     QCOMPARE(CutBlock(text, u"b"), block);
+}
+
+// A block is read where it stands in the record whenever the record already holds its working copy's
+// text there; only other layouts cost a copy, and every layout reads the same.
+void TestTagReader::blockReadInPlace_data() {
+    QTest::addColumn<QString>("whole");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("CR LF after the block") << u"x<b>1\r\n2</b>\r\ny"_s << true;
+    QTest::newRow("block ends its text") << u"x<b>1</b>"_s << false;
+    QTest::newRow("more on the line after it") << u"<b>1</b><c/>\r\n"_s << false;
+    QTest::newRow("lone LF inside") << u"<b>1\n2</b>\r\n"_s << false;
+    QTest::newRow("lone CR inside") << u"<b>1\r2</b>\r\n"_s << false;
+    QTest::newRow("LF alone after it") << u"<b>1</b>\n"_s << false;
+    QTest::newRow("no opening, ends in CR before LF") << u"a</b>\r\nz"_s << true;
+    QTest::newRow("no opening, ends in CR at the end") << u"a</b>\r"_s << false;
+    QTest::newRow("no block") << u"<b>1"_s << true;
+}
+
+void TestTagReader::blockReadInPlace() {
+    QFETCH(QString, whole);
+    QFETCH(bool, inPlace);
+    const WorkingText block(whole, CutBlockView(whole, u"b"));
+    QCOMPARE(block.text(), textOf(workingCopy(CutBlock(whole, u"b"))));
+    const QStringView text = block.text();
+    const bool withinWhole =
+        text.isEmpty() || (text.constData() >= whole.constData() &&
+                           text.constData() + text.size() <= whole.constData() + whole.size());
+    QCOMPARE(withinWhole, inPlace);
 }
 
 void TestTagReader::scanElements_data() {

@@ -39,13 +39,13 @@ const QByteArray storedSettings =
 // Accepts every record and answers it under a name of its own; stores nothing.
 class AcceptingBooking final : public BookingPort, public AnswerForm {
 public:
-    Booked VerwerkRit(const QStringList &, const KeyForRide &) override {
+    Booked VerwerkRit(QString, const KeyForRide &) override {
         if (onBooking)
             onBooking();
         return {true, QString::number(++accepted)};
     }
     QStringList newTemporaryKeys(int) override { return {}; }
-    StoredRide finishStored(const QStringList &, const QString &) override { return {}; }
+    StoredRide finishStored(QStringView, const QString &) override { return {}; }
     QByteArray bytes(const QString &orderId, const QString &code) const override {
         return (orderId + u':' + code).toUtf8();
     }

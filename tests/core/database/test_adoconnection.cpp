@@ -166,6 +166,9 @@ void TestAdoConnection::newSqliteFileGetsTheSchemaAndASyncedJournal() {
     RVX_TRY(mode = ado.execute(QStringLiteral("PRAGMA journal_mode"), {}, AdoConnection::Access::Read));
     QVERIFY(mode.next());
     QCOMPARE(mode.value(0).toString(), QStringLiteral("delete"));
+    // Nothing stays beside the file after a commit that a new file at the path could take for a crashed
+    // writer's journal.
+    QVERIFY(!folder.exists(QStringLiteral("ritten.db-journal")));
     QSqlQuery sync;
     RVX_TRY(sync = ado.execute(QStringLiteral("PRAGMA synchronous"), {}, AdoConnection::Access::Read));
     QVERIFY(sync.next());

@@ -1,7 +1,7 @@
 #include "recordingorders.h"
 
-Booked RecordingOrders::VerwerkRit(const QStringList &record, const KeyForRide &keyForRide) {
-    const QStringList lines = record.join(QLatin1StringView("\r\n")).split(QLatin1StringView("\r\n"));
+Booked RecordingOrders::VerwerkRit(QString record, const KeyForRide &keyForRide) {
+    const QStringList lines = record.split(QLatin1StringView("\r\n"));
     records.append(lines);
     if (book)
         return book(lines);
@@ -17,7 +17,7 @@ QStringList RecordingOrders::newTemporaryKeys(int count) {
     return keys;
 }
 
-StoredRide RecordingOrders::finishStored(const QStringList &, const QString &temporaryKey) {
+StoredRide RecordingOrders::finishStored(QStringView, const QString &temporaryKey) {
     if (!storedKeys.contains(temporaryKey))
         return {};
     finishedKeys.append(temporaryKey);

@@ -12,9 +12,9 @@
 // "<orderId>:<code>".
 class RecordingOrders final : public BookingPort, public AnswerForm {
 public:
-    Booked VerwerkRit(const QStringList &record, const KeyForRide &keyForRide) override;
+    Booked VerwerkRit(QString record, const KeyForRide &keyForRide) override;
     QStringList newTemporaryKeys(int count) override;
-    StoredRide finishStored(const QStringList &record, const QString &temporaryKey) override;
+    StoredRide finishStored(QStringView record, const QString &temporaryKey) override;
     QByteArray bytes(const QString &orderId, const QString &code) const override;
     QStringList names(const QString &orderId, const QString &code) const override;
 

@@ -51,7 +51,7 @@ struct Stop {};
 // "<id>:<code>" under "Vorta_<code>_<id>_<n>.xml", n from 0 to nameCount - 1.
 class Dispatch final : public BookingPort, public AnswerForm {
 public:
-    Booked VerwerkRit(const QStringList &record, const KeyForRide &keyForRide) override {
+    Booked VerwerkRit(QString record, const KeyForRide &keyForRide) override {
         const QString id = idOf(record);
         try {
             stage(QStringLiteral("booking"), id);
@@ -75,7 +75,7 @@ public:
             keys.append(QStringLiteral("K%1").arg(++keysDrawn));
         return keys;
     }
-    StoredRide finishStored(const QStringList &record, const QString &temporaryKey) override {
+    StoredRide finishStored(QStringView record, const QString &temporaryKey) override {
         if (!rides.contains(temporaryKey))
             return {};
         return {StoredRide::State::Found, idOf(record)};
@@ -93,9 +93,9 @@ public:
         return names;
     }
 
-    static QString idOf(const QStringList &record) {
+    static QString idOf(QStringView record) {
         static const QRegularExpression pattern(QStringLiteral("<orderId>(\\d+)</orderId>"));
-        return pattern.match(record.join(u'\n')).captured(1);
+        return pattern.match(record).captured(1);
     }
     // How many rides carry each order id.
     QMap<QString, int> ridesPerOrder() const {

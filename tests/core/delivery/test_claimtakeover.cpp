@@ -57,7 +57,7 @@ public:
     explicit Booking(Database &database)
         : database_(database) {}
 
-    Booked VerwerkRit(const QStringList &record, const KeyForRide &keyForRide) override {
+    Booked VerwerkRit(QString record, const KeyForRide &keyForRide) override {
         const QString id = idOf(record);
         stage(QStringLiteral("booking"), id);
         const QString key = keyForRide(id);
@@ -73,7 +73,7 @@ public:
             keys.append(QStringLiteral("K%1").arg(++database_.keysDrawn));
         return keys;
     }
-    StoredRide finishStored(const QStringList &record, const QString &temporaryKey) override {
+    StoredRide finishStored(QStringView record, const QString &temporaryKey) override {
         if (!database_.rides.contains(temporaryKey))
             return {};
         if (database_.journalRows.value(temporaryKey) == 0)
@@ -95,9 +95,9 @@ public:
     std::function<void(const QString &stage, const QString &orderId)> onStage;
 
 private:
-    static QString idOf(const QStringList &record) {
+    static QString idOf(QStringView record) {
         static const QRegularExpression pattern(QStringLiteral("<orderId>(\\d+)</orderId>"));
-        return pattern.match(record.join(u'\n')).captured(1);
+        return pattern.match(record).captured(1);
     }
     void writeJournalRow(const QString &key) {
         if (claimCheck_)

@@ -85,12 +85,12 @@ private:
 // Books nothing; remembers which records reached it.
 class CountingOrders final : public BookingPort, public AnswerForm {
 public:
-    Booked VerwerkRit(const QStringList &, const KeyForRide &) override {
+    Booked VerwerkRit(QString, const KeyForRide &) override {
         ++booked;
         return {true, {}};
     }
     QStringList newTemporaryKeys(int) override { return {}; }
-    StoredRide finishStored(const QStringList &, const QString &) override { return {}; }
+    StoredRide finishStored(QStringView, const QString &) override { return {}; }
     QByteArray bytes(const QString &, const QString &) const override { return {}; }
     QStringList names(const QString &, const QString &) const override { return {}; }
     int booked = 0;
