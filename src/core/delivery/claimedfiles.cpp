@@ -260,6 +260,11 @@ void ClaimedFiles::processOne(ProgressRecord &r) {
         return;
     if (!r.ownerJournal.isEmpty() && !adopt(r))
         return;
+    // A bridge paused within a scan may wake to find the files it claimed in that scan taken over.
+    if (!claimtakeover::stands(r)) {
+        lose(r);
+        return;
+    }
     try {
         processClaimed(r);
     } catch (const StopBetweenRecords &) {

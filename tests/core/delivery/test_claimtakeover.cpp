@@ -300,8 +300,10 @@ void TestClaimTakeover::wokenOwnerTakesNoStepTwice() {
     QFETCH(QString, stage);
     QFETCH(QStringList, doubled);
     QFETCH(QString, ownerSays);
-    const int orders = 8;
-    owner_->f.folder.write(QStringLiteral("in/a.xml"), ::orders(1, orders));
+    const int orders = 10;
+    owner_->f.folder.write(QStringLiteral("in/a.xml"), ::orders(1, 8));
+    // Claimed in the same scan and not yet begun when the owner is paused: lost as a whole.
+    owner_->f.folder.write(QStringLiteral("in/b.xml"), ::orders(9, orders));
     bool paused = false;
     owner_->booking.onStage = [&](const QString &at, const QString &orderId) {
         if (at == stage && orderId == QStringLiteral("5") && !paused) {
@@ -315,10 +317,18 @@ void TestClaimTakeover::wokenOwnerTakesNoStepTwice() {
 
     verifyEveryOrderOnce(orders, doubled);
     QCOMPARE(matching(owner_->f.logTexts(), ownerSays).size(), 1);
+    QCOMPARE(
+        matching(owner_->f.logTexts(),
+                 QStringLiteral("^ - Let op: Bestand .*b\\.xml is door een andere koppeling overgenomen"))
+            .size(),
+        1);
+    // Nothing the operator must act on but the second ride that may be there.
+    QCOMPARE(matching(owner_->f.logTexts(), QStringLiteral("^ - ERR: ")).size(),
+             ownerSays.startsWith(u"^ - ERR: ") ? 1 : 0);
     QCOMPARE(matching(taker_->f.logTexts(),
-                      QStringLiteral("^ - Bestand .*a\\.xml van koppeling .* is overgenomen"))
+                      QStringLiteral("^ - Bestand .*[ab]\\.xml van koppeling .* is overgenomen"))
                  .size(),
-             1);
+             2);
     // The owner's journal keeps the claim until its next start, for a taker that has not read it yet.
     owner_->restart();
     owner_->tick();
