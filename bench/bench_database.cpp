@@ -79,6 +79,7 @@ public:
         int marker = 0;
         for (const auto &entry : byColumn)
             insert_.bindValue(marker++, entry.second);
+        checkDatabase(database_.transaction());
         check(insert_.exec(), insert_);
         int id = 0;
         if (returning_) {
@@ -100,6 +101,7 @@ public:
         for (qsizetype i = 0; i < journal.size(); ++i)
             journal_.bindValue(int(i), journal.at(i));
         check(journal_.exec(), journal_);
+        checkDatabase(database_.commit());
     }
 
 private:
@@ -117,6 +119,10 @@ private:
     static void check(bool ok, const QSqlQuery &query) {
         if (!ok)
             throw RvxError(query.lastError().text());
+    }
+    void checkDatabase(bool ok) const {
+        if (!ok)
+            throw RvxError(database_.lastError().text());
     }
 
     QSqlDatabase database_;
@@ -170,7 +176,7 @@ Rates measure(Settings &settings, const ProgramFolders &folders, const QString &
             timer.start();
             qint64 cpu = benchsupport::processCpuNs();
             for (int i = 0; i < count; ++i, ++booked)
-                bookThroughTheLayer(rit, lookup, journal, booked, QStringLiteral("P%1L").arg(booked));
+                bookThroughTheLayer(ado, rit, lookup, journal, booked, QStringLiteral("P%1L").arg(booked));
             layerNs += timer.nsecsElapsed();
             layerCpuNs += benchsupport::processCpuNs() - cpu;
             timer.restart();
