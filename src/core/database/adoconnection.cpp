@@ -9,6 +9,7 @@
 #include "core/settings/settings.h"
 
 #include <QScopeGuard>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -309,6 +310,9 @@ void AdoConnection::beginTransaction() {
     const statementwatch::InFlight inFlight;
     std::optional<sqlitefile::SharedFileTurn> turn = sharedFileTurn();
     connect();
+    // A driver without transactions commits each statement on its own, as every statement did before.
+    if (!database_.driver()->hasFeature(QSqlDriver::Transactions))
+        return;
     if (!database_.transaction()) {
         const QString message = messageOf(database_.lastError());
         close();
@@ -320,7 +324,9 @@ void AdoConnection::beginTransaction() {
 }
 
 void AdoConnection::commitTransaction() {
-    if (transaction_ != TransactionState::Open)
+    if (transaction_ == TransactionState::None)
+        return; // each statement was committed on its own
+    if (transaction_ == TransactionState::Broken)
         throw RvxError(transactionBroken);
     const statementwatch::InFlight inFlight;
     const bool committed = database_.commit();

@@ -79,7 +79,8 @@ public:
     // statement is sent again over a new connection (the transaction went with the old one): a statement
     // that fails rolls it back; a passing fault (lost link, lock, replaced file) also closes the
     // connection and throws PassingDatabaseFault, any other failure throws RvxError and leaves the
-    // transaction broken, and the statements after it fail at once. Rolled back unless committed.
+    // transaction broken, and the statements after it fail at once. Rolled back unless committed. Where
+    // the driver knows no transactions, each statement commits on its own.
     class Transaction {
     public:
         // Connects when needed. Throws PassingDatabaseFault when the transaction cannot begin.
