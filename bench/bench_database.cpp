@@ -1,6 +1,7 @@
 // What the database layer costs per booking next to the same statements prepared once and bound directly:
 // the ride query's layout, the insert of a ride of realistic width (reporting the ride's identity where
-// the database can; elsewhere the look-up by temporary key follows) and the journal row.
+// the database can; elsewhere the look-up by temporary key follows) and the journal row, committed
+// together.
 // Run: bench_database [--rides N] (default 2000) [--backend sqlite|postgresql|both] (default both).
 // PostgreSQL runs when RVX_PG_ODBC, RVX_PG_USER and RVX_PG_PASSWORD name a server (./test.sh sets them).
 #include "benchsupport.h"
