@@ -52,7 +52,7 @@ Rate rawLayerRate(int orders, ScratchDatabase::Backend backend) {
     timer.start();
     const qint64 cpu = benchsupport::processCpuNs();
     for (int i = 0; i < orders; ++i)
-        layerbooking::bookThroughTheLayer(rit, lookup, journal, i, QStringLiteral("P%1").arg(i));
+        layerbooking::bookThroughTheLayer(ado, rit, lookup, journal, i, QStringLiteral("P%1").arg(i));
     return rateOf(orders, timer.nsecsElapsed(), benchsupport::processCpuNs() - cpu);
 }
 

@@ -1,6 +1,7 @@
 // What the database layer costs per booking next to the same statements prepared once and bound directly:
 // the ride query's layout, the insert of a ride of realistic width (reporting the ride's identity where
-// the database can; elsewhere the look-up by temporary key follows) and the journal row.
+// the database can; elsewhere the look-up by temporary key follows) and the journal row, committed
+// together.
 // Run: bench_database [--rides N] (default 2000) [--backend sqlite|postgresql|both] (default both).
 // PostgreSQL runs when RVX_PG_ODBC, RVX_PG_USER and RVX_PG_PASSWORD name a server (./test.sh sets them).
 #include "benchsupport.h"
@@ -79,6 +80,7 @@ public:
         int marker = 0;
         for (const auto &entry : byColumn)
             insert_.bindValue(marker++, entry.second);
+        checkDatabase(database_.transaction());
         check(insert_.exec(), insert_);
         int id = 0;
         if (returning_) {
@@ -100,6 +102,7 @@ public:
         for (qsizetype i = 0; i < journal.size(); ++i)
             journal_.bindValue(int(i), journal.at(i));
         check(journal_.exec(), journal_);
+        checkDatabase(database_.commit());
     }
 
 private:
@@ -117,6 +120,10 @@ private:
     static void check(bool ok, const QSqlQuery &query) {
         if (!ok)
             throw RvxError(query.lastError().text());
+    }
+    void checkDatabase(bool ok) const {
+        if (!ok)
+            throw RvxError(database_.lastError().text());
     }
 
     QSqlDatabase database_;
@@ -170,7 +177,7 @@ Rates measure(Settings &settings, const ProgramFolders &folders, const QString &
             timer.start();
             qint64 cpu = benchsupport::processCpuNs();
             for (int i = 0; i < count; ++i, ++booked)
-                bookThroughTheLayer(rit, lookup, journal, booked, QStringLiteral("P%1L").arg(booked));
+                bookThroughTheLayer(ado, rit, lookup, journal, booked, QStringLiteral("P%1L").arg(booked));
             layerNs += timer.nsecsElapsed();
             layerCpuNs += benchsupport::processCpuNs() - cpu;
             timer.restart();

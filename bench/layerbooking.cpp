@@ -111,24 +111,26 @@ void setIntoRide(RideQuery &rit, const char *column, const Value &value) {
         rit.setDateTime(field, std::get<QDateTime>(value));
 }
 
-void bookThroughTheLayer(RideQuery &rit, LookupQuery &lookup, AdoCommand &journal, int number,
-                         const QString &key) {
+void bookThroughTheLayer(AdoConnection &ado, RideQuery &rit, LookupQuery &lookup, AdoCommand &journal,
+                         int number, const QString &key) {
     rit.close();
     rit.setSql(emptyRide);
     rit.open();
     rit.append();
     for (const auto &[column, value] : rideValues(number, key))
         setIntoRide(rit, column, value);
+    AdoConnection::Transaction transaction(ado);
     rit.post();
     journal.setSql(journalSql);
     if (const std::optional<qint32> rideId = rit.storedIdentity()) {
         journal.execute(journalValues(*rideId, number));
-        return;
+    } else {
+        lookup.setSql(lookupSql);
+        lookup.open({rit.text(u"pla_temp")});
+        if (lookup.recordCount() > 0)
+            journal.execute(journalValues(lookup.integer(u"pla_id"), number));
     }
-    lookup.setSql(lookupSql);
-    lookup.open({rit.text(u"pla_temp")});
-    if (lookup.recordCount() > 0)
-        journal.execute(journalValues(lookup.integer(u"pla_id"), number));
+    transaction.commit();
 }
 
 } // namespace layerbooking

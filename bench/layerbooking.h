@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/adocommand.h"
+#include "core/database/adoconnection.h"
 #include "core/database/lookupquery.h"
 #include "core/database/ridequery.h"
 
@@ -27,7 +28,8 @@ QVariantList journalValues(qint32 rideId, int number);
 // The values of one booked ride: the new ride defaults, then what an order fills in.
 std::vector<std::pair<const char *, Value>> rideValues(int number, const QString &key);
 void setIntoRide(RideQuery &rit, const char *column, const Value &value);
-void bookThroughTheLayer(RideQuery &rit, LookupQuery &lookup, AdoCommand &journal, int number,
-                         const QString &key);
+// The ride and its journal row in one transaction, as the booking stores them.
+void bookThroughTheLayer(AdoConnection &ado, RideQuery &rit, LookupQuery &lookup, AdoCommand &journal,
+                         int number, const QString &key);
 
 } // namespace layerbooking

@@ -89,35 +89,61 @@ bool RideBooking::book(QString &record, const QString &orderIdentifier, QString 
     rit.setText(u"pla_temp", keyForRide ? keyForRide(huidigeOrderId) : keys_.unique());
     const QString temporaryKey = rit.text(u"pla_temp");
     crashPoint(QLatin1StringView("before-post"));
-    rit.post();
-    crashPoint(QLatin1StringView("after-post"));
-    store(temporaryKey, orderIdentifier, huidigeOrderId);
+    storeWithJournalRow(temporaryKey, orderIdentifier, huidigeOrderId);
     return true;
 }
 
-// Writes the stored row's journal row. Where the insert reported the row's identity, that is this
-// order's ride for certain; elsewhere the row is found again by its temporary key.
-void RideBooking::store(const QString &temporaryKey, const QString &orderIdentifier,
-                        const QString &huidigeOrderId) {
-    if (const std::optional<qint32> rideId = database_.RIT.storedIdentity()) {
-        crashPoint(QLatin1StringView("after-lookup"));
-        writeJournalRow(*rideId, orderIdentifier);
+void RideBooking::storeWithJournalRow(const QString &temporaryKey, const QString &orderIdentifier,
+                                      const QString &huidigeOrderId) {
+    RideQuery &rit = database_.RIT;
+    bool journalRowSent = false;
+    bool journalRowRefused = false;
+    {
+        // The ride and its journal row commit together: one commit per order, and a fault between the two
+        // leaves neither, so that the record's next try books it anew.
+        AdoConnection::Transaction transaction(database_.ADO);
+        rit.post();
+        crashPoint(QLatin1StringView("after-post"));
+        journalRowSent = store(temporaryKey, orderIdentifier, huidigeOrderId);
+        journalRowRefused = transaction.broken();
+        if (!journalRowRefused) {
+            transaction.commit();
+            crashPoint(QLatin1StringView("after-journal"));
+        }
+    }
+    if (journalRowRefused) {
+        // The journal row was refused for good, and took the ride with it: the ride goes in on its own,
+        // as the refusal (already in the log) must not cost the order its ride.
+        rit.postAgain();
         return;
     }
-    const int rows = findByKey(temporaryKey, huidigeOrderId, Owner::JustStored);
-    if (rows == 1)
-        writeJournalRow(database_.ADOZoekLaatste.integer(u"pla_id"), orderIdentifier);
+    // The claim was checked before the journal row; lost since, the delivery says which order to check.
+    if (journalRowSent && claimCheck_)
+        claimCheck_();
+}
+
+// Writes the stored row's journal row, within the ride's transaction. Where the insert reported the
+// row's identity, that is this order's ride for certain; elsewhere the row is found again by its
+// temporary key. False when no single ride was found to write it for.
+bool RideBooking::store(const QString &temporaryKey, const QString &orderIdentifier,
+                        const QString &huidigeOrderId) {
+    std::optional<qint32> rideId = database_.RIT.storedIdentity();
+    if (rideId)
+        crashPoint(QLatin1StringView("after-lookup"));
+    else if (findByKey(temporaryKey, huidigeOrderId, Owner::JustStored) == 1)
+        rideId = database_.ADOZoekLaatste.integer(u"pla_id");
+    if (!rideId)
+        return false;
+    writeJournalRow(*rideId, orderIdentifier);
+    return true;
 }
 
 // A bridge that lost its claim while it was paused must not add a second journal row to the ride the
-// bridge that took the file over has finished. Lost between the check and the row, it says so afterwards.
+// bridge that took the file over has finished: the claim is checked just before the row.
 void RideBooking::writeJournalRow(qint32 rideId, const QString &orderIdentifier) {
     if (claimCheck_)
         claimCheck_();
     journal_.LogTransactie(0, rideId, 0, 0, 91, orderIdentifier);
-    crashPoint(QLatin1StringView("after-journal"));
-    if (claimCheck_)
-        claimCheck_();
 }
 
 // The rows stored under the key. Keys are drawn at random, so another bridge's ride, or one of an earlier
@@ -162,8 +188,12 @@ StoredRide RideBooking::finishStored(QStringView record, const QString &temporar
     if (rows > 1)
         return {StoredRide::State::Ambiguous, orderId};
     const qint32 rideId = database_.ADOZoekLaatste.integer(u"pla_id");
-    if (!journalRowExists(rideId))
+    if (!journalRowExists(rideId)) {
         writeJournalRow(rideId, TagValue(record, u"orderId"));
+        crashPoint(QLatin1StringView("after-journal"));
+        if (claimCheck_)
+            claimCheck_();
+    }
     return {StoredRide::State::Found, orderId};
 }
 

@@ -38,12 +38,16 @@ private:
     // record's text once the ride is filled. Throws RvxError.
     bool book(QString &record, const QString &orderIdentifier, QString &huidigeOrderId,
               const KeyForRide &keyForRide);
-    void store(const QString &temporaryKey, const QString &orderIdentifier, const QString &huidigeOrderId);
+    // The filled ride and its journal row, in one transaction. Throws RvxError, PassingDatabaseFault (nothing
+    // stored), ClaimLost.
+    void storeWithJournalRow(const QString &temporaryKey, const QString &orderIdentifier,
+                             const QString &huidigeOrderId);
+    bool store(const QString &temporaryKey, const QString &orderIdentifier, const QString &huidigeOrderId);
     enum class Owner { JustStored, MustBeThisOrder };
     // The rows stored under the key that may be this order's; the first one's pla_id is in ADOZoekLaatste.
     int findByKey(const QString &temporaryKey, const QString &huidigeOrderId, Owner owner);
     bool journalRowExists(qint32 rideId);
-    // The journal row of the ride, once the claim on its record still stands.
+    // The journal row of the ride, once the claim on its record still stands (checked just before it).
     void writeJournalRow(qint32 rideId, const QString &orderIdentifier);
 
     Settings &settings_;

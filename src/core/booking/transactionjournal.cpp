@@ -26,7 +26,7 @@ void TransactionJournal::LogTransactie(qint32 ritstaat, qint32 rit, qint32 wagen
         command_.setSql(statement());
         command_.execute({gebruiker, ritstaat, rit, wagen, chauffeur, code, opmerking});
     } catch (const PassingDatabaseFault &) {
-        // The ride is stored: its record waits, and the row is written when the ride is found again.
+        // The record waits; the ride goes back with the row, or is found again where it was committed.
         throw;
     } catch (const std::exception &e) {
         log_.ApplicationEvents1Exception(messageOf(e));

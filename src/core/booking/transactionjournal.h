@@ -14,9 +14,8 @@ public:
     TransactionJournal(const Settings &settings, AdoCommand &command, ActivityLog &log);
 
     // Inserts the row. A passing fault of the database (locked, busy, connection lost) leaves it as
-    // PassingDatabaseFault, so that the booking's record waits and the row is written when its stored ride
-    // is found again; any other failure goes to the application-wide failure handler and the booking
-    // carries on.
+    // PassingDatabaseFault, so that the booking's record waits (its ride rolled back with the row); any
+    // other failure goes to the application-wide failure handler and the booking carries on.
     void LogTransactie(qint32 ritstaat, qint32 rit, qint32 wagen, qint32 chauffeur, qint32 code,
                        const QString &opmerking);
 

@@ -8,6 +8,8 @@
 #include "core/platform/rvxerror.h"
 #include "core/settings/settings.h"
 
+#include <QScopeGuard>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -75,6 +77,8 @@ void AdoConnection::open() {
 // new file at the path while another still writes to the one it replaced.
 std::optional<sqlitefile::SharedFileTurn> AdoConnection::sharedFileTurn() const {
     std::optional<sqlitefile::SharedFileTurn> turn;
+    if (transaction_ != TransactionState::None)
+        return turn; // the transaction holds it (a second lock of this process would wait for the first)
     if (connected()) {
         if (plan_.kind == BackendKind::Sqlite)
             turn.emplace(plan_.databaseName);
@@ -186,6 +190,12 @@ void AdoConnection::dropPreparedStatements() {
 }
 
 void AdoConnection::close() {
+    // An ODBC driver may refuse to disconnect with a transaction open.
+    if (transaction_ == TransactionState::Open) {
+        transaction_ = TransactionState::Broken;
+        if (database_.isOpen())
+            database_.rollback();
+    }
     dropPreparedStatements();
     if (!database_.isValid())
         return;
@@ -209,6 +219,10 @@ bool AdoConnection::insertReportsIdentity() {
 }
 
 template <typename Attempt> void AdoConnection::runWithRetries(Access access, Attempt attempt) {
+    if (transaction_ != TransactionState::None) {
+        runInTransaction(attempt);
+        return;
+    }
     if (lockedAt_ && std::chrono::steady_clock::now() - *lockedAt_ < lockedPause)
         throw PassingDatabaseFault(lockedMessage_);
     lockedAt_.reset();
@@ -232,12 +246,119 @@ template <typename Attempt> void AdoConnection::runWithRetries(Access access, At
         if (linkLost)
             throw PassingDatabaseFault(messageOf(failure->error));
         if (failure->passing) {
-            lockedAt_ = std::chrono::steady_clock::now();
-            lockedMessage_ = messageOf(failure->error);
+            noteLocked(failure->error);
             throw PassingDatabaseFault(lockedMessage_);
         }
         throw RvxError(messageOf(failure->error));
     }
+}
+
+void AdoConnection::noteLocked(const QSqlError &error) {
+    lockedAt_ = std::chrono::steady_clock::now();
+    lockedMessage_ = messageOf(error);
+}
+
+namespace {
+
+const QString transactionBroken =
+    QStringLiteral("De transactie is teruggedraaid na een eerdere fout; er is niets opgeslagen.");
+
+} // namespace
+
+// One try only: the statements before it went with the transaction, so neither a new connection nor
+// the same statement again can carry on where it failed. The record waits, and its next try finds by
+// its key that nothing was stored.
+template <typename Attempt> void AdoConnection::runInTransaction(Attempt attempt) {
+    if (transaction_ == TransactionState::Broken)
+        throw RvxError(transactionBroken);
+    const statementwatch::InFlight inFlight;
+    const std::optional<Failure> failure = attempt(); // its query is gone before any close below
+    lastStatementAt_ = std::chrono::steady_clock::now();
+    if (!failure)
+        return;
+    const bool linkLost = odbclink::connectionDead(database_);
+    const bool passing = failure->passing || linkLost || databaseFileReplaced();
+    rollBack(passing);
+    if (failure->passing)
+        noteLocked(failure->error);
+    if (passing)
+        throw PassingDatabaseFault(messageOf(failure->error));
+    throw RvxError(messageOf(failure->error));
+}
+
+AdoConnection::Transaction::Transaction(AdoConnection &connection)
+    : connection_(connection) {
+    connection_.beginTransaction();
+}
+
+AdoConnection::Transaction::~Transaction() {
+    connection_.endTransaction();
+}
+
+void AdoConnection::Transaction::commit() {
+    connection_.commitTransaction();
+}
+
+bool AdoConnection::Transaction::broken() const {
+    return connection_.transaction_ == TransactionState::Broken;
+}
+
+void AdoConnection::beginTransaction() {
+    if (lockedAt_ && std::chrono::steady_clock::now() - *lockedAt_ < lockedPause)
+        throw PassingDatabaseFault(lockedMessage_);
+    lockedAt_.reset();
+    const statementwatch::InFlight inFlight;
+    std::optional<sqlitefile::SharedFileTurn> turn = sharedFileTurn();
+    connect();
+    // A driver without transactions commits each statement on its own, as every statement did before.
+    if (!database_.driver()->hasFeature(QSqlDriver::Transactions))
+        return;
+    if (!database_.transaction()) {
+        const QString message = messageOf(database_.lastError());
+        close();
+        throw PassingDatabaseFault(message);
+    }
+    transaction_ = TransactionState::Open;
+    if (turn)
+        transactionTurn_.emplace(std::move(*turn));
+}
+
+void AdoConnection::commitTransaction() {
+    if (transaction_ == TransactionState::None)
+        return; // each statement was committed on its own
+    if (transaction_ == TransactionState::Broken)
+        throw RvxError(transactionBroken);
+    const statementwatch::InFlight inFlight;
+    const bool committed = database_.commit();
+    lastStatementAt_ = std::chrono::steady_clock::now();
+    if (!committed) {
+        // Whether a commit whose link was lost went through is not known here: the record waits, and
+        // its next try looks the ride up by its key.
+        const QSqlError error = database_.lastError();
+        rollBack(true);
+        throw PassingDatabaseFault(messageOf(error));
+    }
+    transaction_ = TransactionState::None;
+    const auto releaseTurn = qScopeGuard([this] { transactionTurn_.reset(); });
+    // Still within the turn: a file replaced during the transaction took the commit.
+    if (databaseFileReplaced())
+        leaveReplacedFile();
+}
+
+void AdoConnection::rollBack(bool closeConnection) {
+    if (transaction_ == TransactionState::Open) {
+        transaction_ = TransactionState::Broken;
+        if (database_.isOpen() && !database_.rollback())
+            closeConnection = true;
+    }
+    if (closeConnection)
+        close();
+}
+
+void AdoConnection::endTransaction() {
+    rollBack(false);
+    transaction_ = TransactionState::None;
+    transactionTurn_.reset();
 }
 
 AdoConnection::Failure AdoConnection::failureOf(const QSqlQuery &query) const {

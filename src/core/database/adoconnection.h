@@ -74,6 +74,30 @@ public:
     // The text of a database error as the operator should see it.
     static QString messageOf(const QSqlError &error);
 
+    // The statements sent while it lives commit together, or not at all: a ride and its journal row cost
+    // one commit. On an SQLite file the turn is held from its start to after its commit. Within it no
+    // statement is sent again over a new connection (the transaction went with the old one): a statement
+    // that fails rolls it back; a passing fault (lost link, lock, replaced file) also closes the
+    // connection and throws PassingDatabaseFault, any other failure throws RvxError and leaves the
+    // transaction broken, and the statements after it fail at once. Rolled back unless committed. Where
+    // the driver knows no transactions, each statement commits on its own.
+    class Transaction {
+    public:
+        // Connects when needed. Throws PassingDatabaseFault when the transaction cannot begin.
+        explicit Transaction(AdoConnection &connection);
+        ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+        // A failed commit is a passing fault: rolled back, the connection closed. Throws RvxError when a
+        // statement's failure rolled the transaction back before.
+        void commit();
+        // A statement's failure rolled it back.
+        bool broken() const;
+
+    private:
+        AdoConnection &connection_;
+    };
+
 private:
     // What one try of a statement met when it failed; the query is gone by then.
     struct Failure {
@@ -81,6 +105,13 @@ private:
         bool passing = false; // busy or locked: the record waits
     };
     template <typename Attempt> void runWithRetries(Access access, Attempt attempt);
+    template <typename Attempt> void runInTransaction(Attempt attempt);
+    void beginTransaction();
+    void commitTransaction();
+    // Rolls an open transaction back; closes the connection too when asked or when the rollback fails.
+    void rollBack(bool closeConnection);
+    void endTransaction();
+    void noteLocked(const QSqlError &error);
     Failure failureOf(const QSqlQuery &query) const;
     void prepareSession();
     bool driverLimitsRunningTime() const;
@@ -121,4 +152,7 @@ private:
     quint64 session_ = 0;
     std::chrono::steady_clock::time_point lastStatementAt_{};
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+    enum class TransactionState { None, Open, Broken };
+    TransactionState transaction_ = TransactionState::None;
+    std::optional<sqlitefile::SharedFileTurn> transactionTurn_;
 };

@@ -118,6 +118,13 @@ void RideQuery::post() {
     inserting_ = false;
 }
 
+void RideQuery::postAgain() {
+    if (!open_)
+        throw RvxError(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+    inserting_ = true;
+    post();
+}
+
 QString RideQuery::insertStatement(const std::vector<int> &fields, bool reportIdentity) const {
     const char *identity = reportIdentity ? identityColumnOf(planningColumns()) : nullptr;
     const QString returning =

@@ -46,6 +46,8 @@ public:
     // Sends the new row as one INSERT with bound values and commits it. Throws RvxError with the
     // database's message; the row then stays unsent and the query in insert mode.
     void post();
+    // Sends the row posted last once more: the transaction it went in was rolled back.
+    void postAgain();
     // The identity the database gave the row just posted, where the insert could report it; none
     // before a post, after a failed one, and where the database cannot tell.
     std::optional<qint32> storedIdentity() const { return storedIdentity_; }

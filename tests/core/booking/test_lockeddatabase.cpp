@@ -41,7 +41,7 @@ private slots:
     void cleanup() { bridge_.reset(); }
 
     void ordersWaitForTheLockAndAreBookedOnce();
-    void storedRideWaitsForItsJournalRow();
+    void rideWaitsWithItsJournalRow();
 
 private:
     // Runs scans from the event loop, one every 100 ms, each five seconds later on the bridge's clock,
@@ -122,17 +122,17 @@ void TestLockedDatabase::ordersWaitForTheLockAndAreBookedOnce() {
     QVERIFY2(longestGapMs_ < 500, qPrintable(QStringLiteral("window held for %1 ms").arg(longestGapMs_)));
 }
 
-// The ride is stored, but its journal row meets a locked table: the order waits with its ride, however
-// long that takes (a stored ride is never refused), and once the table is free the row is written and the
-// order answered "1", once.
-void TestLockedDatabase::storedRideWaitsForItsJournalRow() {
+// The ride is sent, but its journal row meets a locked table: the ride is rolled back with it, and the
+// order waits (its key was handed out, so it is never refused) however long that takes; once the table is
+// free the ride and its row are stored together and the order answered "1", once.
+void TestLockedDatabase::rideWaitsWithItsJournalRow() {
     if (bridge_->database.kind() == TestDatabase::Kind::Sqlite)
         QSKIP("SQLite locks the whole file: the ride could not be stored either");
     bridge_->folder.write(QStringLiteral("in/order-1.xml"), order(1));
     QVERIFY(bridge_->database.holdWriteLock(QStringLiteral("TRANSACTIES")));
 
     scan(80); // more than six minutes on the bridge's clock
-    QCOMPARE(count("planning"), 1);
+    QCOMPARE(count("planning"), 0);
     QCOMPARE(outbox(), QStringList());
     QVERIFY2(bridge_->logTexts().filter(QStringLiteral("geweigerd")).isEmpty(),
              qPrintable(bridge_->logTexts().join(u'\n')));

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 // Orders with amounts written with a decimal point.
@@ -67,6 +69,8 @@ private slots:
     void failedJournalStillAcceptsTheOrder();
     void lostDatabaseWaitsBeforeItRefuses_data();
     void lostDatabaseWaitsBeforeItRefuses();
+    void faultAtTheJournalRowTakesTheRideBack_data();
+    void faultAtTheJournalRowTakesTheRideBack();
 
     // Finishing a ride an interrupted booking stored.
     void storedRideIsFinishedNotBookedAgain_data();
@@ -308,6 +312,54 @@ void TestRideBooking::lostDatabaseWaitsBeforeItRefuses() {
     QCOMPARE(log.size(), comesBack ? 2 : 3);
     if (!comesBack)
         QVERIFY2(log.at(2).contains(QStringLiteral("na 5 minuten")), qPrintable(log.at(2)));
+}
+
+void TestRideBooking::faultAtTheJournalRowTakesTheRideBack_data() {
+    QTest::addColumn<bool>("linkLost"); // else a reader holds the commit up
+    QTest::newRow("link lost before the journal row") << true;
+    QTest::newRow("commit waits for a reader") << false;
+}
+
+// A passing fault between the ride and its journal row leaves neither; the record waits, and its next
+// try books exactly one ride with its journal row.
+void TestRideBooking::faultAtTheJournalRowTakesTheRideBack() {
+    QFETCH(bool, linkLost);
+    const bool onSqlite = bridge_->database.kind() == TestDatabase::Kind::Sqlite;
+    if (linkLost && onSqlite)
+        QSKIP("An SQLite file has no link to lose");
+    if (!linkLost && !onSqlite)
+        QSKIP("A PostgreSQL reader does not hold a commit up");
+    bool struck = false;
+    // Just before the journal row, as the delivery checks its claim there.
+    bridge_->booking.rides.setClaimCheck([&] {
+        if (std::exchange(struck, true))
+            return;
+        if (linkLost)
+            QCOMPARE(
+                bridge_->database
+                    .scalar(QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity "
+                                           "where datname = current_database() and pid <> pg_backend_pid()"))
+                    .toInt(),
+                1);
+        else
+            QVERIFY(bridge_->database.exec(QStringLiteral("BEGIN")) &&
+                    bridge_->database.scalar(QStringLiteral("select count(*) from planning")).isValid());
+    });
+    bridge_->receive(order("<orderId>66</orderId>\r\n"));
+    QVERIFY(struck);
+    if (!linkLost)
+        QVERIFY(bridge_->database.exec(QStringLiteral("ROLLBACK")));
+    QCOMPARE(count("planning"), 0);
+    QCOMPARE(count("TRANSACTIES"), 0);
+    QCOMPARE(bridge_->outbox(), QStringList());
+
+    bridge_->clock.advanceMs(10000);
+    bridge_->poller.RVXControllerTimer();
+    QCOMPARE(count("planning"), 1);
+    QCOMPARE(count("TRANSACTIES"), 1);
+    QCOMPARE(bridge_->database.scalar(QStringLiteral("select tra_rit from TRANSACTIES")),
+             bridge_->database.scalar(QStringLiteral("select pla_id from planning")));
+    QCOMPARE(bridge_->outbox(), QStringList{QStringLiteral("Vorta_1_66_411241.xml")});
 }
 
 namespace {

@@ -49,6 +49,7 @@ private slots:
     void lookUpByTemporaryKey();
     void keyStoredEarlierIsNotUsedAgain();
     void rideOfAnotherBridgeUnderTheSameKeyGetsNoJournalRow();
+    void claimLostBeforeTheJournalRowStoresNothing();
 
 private:
     std::unique_ptr<Bridge> bridge_;
@@ -123,6 +124,14 @@ void TestStoredRide::rideOfAnotherBridgeUnderTheSameKeyGetsNoJournalRow() {
     QVERIFY(own != foreign);
     QCOMPARE(bridge.scalar(QStringLiteral("SELECT count(*) FROM TRANSACTIES")), 1);
     QCOMPARE(bridge.scalar(QStringLiteral("SELECT tra_rit FROM TRANSACTIES")), own);
+}
+
+// Another bridge took the record's file over just before the journal row: the ride goes back with it.
+void TestStoredRide::claimLostBeforeTheJournalRowStoresNothing() {
+    bridge_->booking.rides.setClaimCheck([] { throw ClaimLost(QStringLiteral("in/order.xml")); });
+    QVERIFY_THROWS_EXCEPTION(ClaimLost, bridge_->book("5"));
+    QCOMPARE(bridge_->scalar(QStringLiteral("select count(*) from planning")), 0);
+    QCOMPARE(bridge_->scalar(QStringLiteral("select count(*) from TRANSACTIES")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStoredRide)

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class Trouble { None, Locked, ConnectionLost };
+enum class Trouble { None, Locked, ConnectionLost, ReaderHoldsTheCommit };
 
 } // namespace
 
@@ -30,6 +30,8 @@ private slots:
     void faultsThatPassAndFaultsThatRefuse_data();
     void faultsThatPassAndFaultsThatRefuse();
     void lockedDatabaseIsTriedAgainOnceReleased();
+    void faultInsideATransactionStoresNothing_data();
+    void faultInsideATransactionStoresNothing();
 
 private:
     bool loseConnection();
@@ -106,6 +108,68 @@ void TestDatabaseFaults::lockedDatabaseIsTriedAgainOnceReleased() {
     } while (message != QStringLiteral("(no error)") && !deadline.hasExpired());
     QCOMPARE(message, QStringLiteral("(no error)"));
     QCOMPARE(fixture_->database.scalar(QStringLiteral("select count(*) from planning")).toInt(), 1);
+}
+
+void TestDatabaseFaults::faultInsideATransactionStoresNothing_data() {
+    QTest::addColumn<Trouble>("trouble");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("connection lost after the first statement") << Trouble::ConnectionLost << true;
+    QTest::newRow("second statement refused") << Trouble::None << false;
+    QTest::newRow("commit waits for a reader") << Trouble::ReaderHoldsTheCommit << true;
+}
+
+// Two inserts in one transaction, the second (or the commit) failing: neither is stored, the first is not
+// sent again over a new connection, and the next transaction stores both.
+void TestDatabaseFaults::faultInsideATransactionStoresNothing() {
+    QFETCH(Trouble, trouble);
+    QFETCH(bool, passes);
+    const bool onSqlite = fixture_->database.kind() == TestDatabase::Kind::Sqlite;
+    if (trouble == Trouble::ConnectionLost && onSqlite)
+        QSKIP("An SQLite file has no link to lose");
+    if (trouble == Trouble::ReaderHoldsTheCommit && !onSqlite)
+        QSKIP("A PostgreSQL reader does not hold a commit up");
+    AdoConnection &ado = fixture_->connection;
+    const QString ride = QStringLiteral("insert into planning (pla_temp) values ('P1')");
+    const QString journalRow = QStringLiteral("insert into TRANSACTIES (tra_rit, tra_code) values (1, 91)");
+    const auto write = [&](const QString &sql) {
+        ado.execute(sql, {}, AdoConnection::Access::Write);
+    };
+
+    QString outcome = QStringLiteral("(no error)");
+    try {
+        AdoConnection::Transaction transaction(ado);
+        write(ride);
+        if (trouble == Trouble::ConnectionLost)
+            QVERIFY(loseConnection());
+        if (trouble == Trouble::ReaderHoldsTheCommit) {
+            QVERIFY(fixture_->database.exec(QStringLiteral("BEGIN")));
+            QCOMPARE(fixture_->database.scalar(QStringLiteral("select count(*) from planning")).toInt(), 0);
+        }
+        write(trouble == Trouble::None
+                  ? QStringLiteral("insert into TRANSACTIES (tra_bestaat_niet) values (1)")
+                  : journalRow);
+        transaction.commit();
+    } catch (const PassingDatabaseFault &e) {
+        outcome = QStringLiteral("passes: ") + e.message();
+    } catch (const RvxError &e) {
+        outcome = QStringLiteral("refused: ") + e.message();
+    }
+    QVERIFY2(outcome.startsWith(passes ? QStringLiteral("passes: ") : QStringLiteral("refused: ")),
+             qPrintable(outcome));
+    if (trouble == Trouble::ReaderHoldsTheCommit)
+        QVERIFY(fixture_->database.exec(QStringLiteral("ROLLBACK")));
+    QCOMPARE(fixture_->database.scalar(QStringLiteral("select count(*) from planning")).toInt(), 0);
+    QCOMPARE(fixture_->database.scalar(QStringLiteral("select count(*) from TRANSACTIES")).toInt(), 0);
+
+    QTest::qWait(1100); // past the pause after a lock
+    RVX_TRY({
+        AdoConnection::Transaction transaction(ado);
+        write(ride);
+        write(journalRow);
+        transaction.commit();
+    });
+    QCOMPARE(fixture_->database.scalar(QStringLiteral("select count(*) from planning")).toInt(), 1);
+    QCOMPARE(fixture_->database.scalar(QStringLiteral("select count(*) from TRANSACTIES")).toInt(), 1);
 }
 
 // SQLite: the database's folder goes away, as a share does. PostgreSQL: the server ends our session.

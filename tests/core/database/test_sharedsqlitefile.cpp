@@ -36,7 +36,7 @@ struct Bridge {
     }
 
     // One try, the way a resumed record goes: the ride is looked up under its key in the file the
-    // connection is on, and stored only when it is not there.
+    // connection is on, and stored only when it is not there, with its journal row in one transaction.
     void bookOnce(const QString &key) {
         lookup.setSql(QStringLiteral("select * from planning where pla_temp=?"));
         lookup.open({key});
@@ -47,7 +47,11 @@ struct Bridge {
         rit.open();
         rit.append();
         rit.setText(u"pla_temp", key);
+        AdoConnection::Transaction transaction(ado);
         rit.post();
+        ado.execute(QStringLiteral("INSERT INTO TRANSACTIES (tra_rit, tra_code) VALUES (?, 91)"),
+                    {rit.storedIdentity().value_or(0)}, AdoConnection::Access::Write);
+        transaction.commit();
     }
 
     // Tries until the ride is accepted; a passing fault makes the record wait, as a scan does.
@@ -227,6 +231,9 @@ void TestSharedSqliteFile::replacedFileIsLeftAloneAndRidesGoToTheLiveOne() {
         expected.append(QStringLiteral("BACKUP"));
     expected.sort();
     QCOMPARE(keysIn(path), expected); // each once
+    QCOMPARE(Inspector(path).column(QStringLiteral("SELECT count(*) FROM TRANSACTIES t JOIN planning p ON "
+                                                   "p.pla_id = t.tra_rit")),
+             QStringList{QString::number(after.size() + inFlight.size())});
 }
 
 // While another bridge has its turn at the file (held here by the test), a statement does not run: the
