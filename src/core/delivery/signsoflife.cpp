@@ -19,8 +19,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -125,18 +127,36 @@ void SignsOfLife::beat(const QString &inbox, const QStringList &claimed) {
     ++own_.beat;
     own_.wall = clock_.now();
     own_.claimed = claimed;
-    // Written beside and renamed over, so that a reader never sees half a sign. Not synced: after a power
-    // cut a sign that went back only means a longer wait before a takeover.
+    writeSign(folder, encode(own_));
+}
+
+// The inbox's writer can put anything under these names: the sign folder must be a folder of its own,
+// not a link to one elsewhere, and the staged sign is made anew, never opened through a link or over a
+// file already there. Written beside and renamed over, so that a reader never sees half a sign. Not
+// synced: after a power cut a sign that went back only means a longer wait before a takeover.
+void SignsOfLife::writeSign(const QString &folder, const QByteArray &bytes) const {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw RvxError(QStringLiteral("Kan teken van leven niet schrijven: %1 is geen map").arg(folder));
     const QString target = joinPath(folder, own_.id + signEnding);
     const QString staged = joinPath(folder, QLatin1Char('.') + own_.id + QLatin1StringView(".tmp"));
-    QFile file(staged);
-    const QByteArray bytes = encode(own_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-        !file.flush())
-        throw RvxError(QStringLiteral("Kan teken van leven %1 niet schrijven: %2")
-                           .arg(staged, systemErrorText(file.errorString())));
-    file.close();
-    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0)
+    const QByteArray stagedName = QFile::encodeName(staged);
+    const auto fail = [&staged](int error) {
+        throw RvxError(
+            QStringLiteral("Kan teken van leven %1 niet schrijven: %2").arg(staged, systemErrorText(error)));
+    };
+    if (::unlink(stagedName.constData()) != 0 && errno != ENOENT)
+        fail(errno);
+    const int fd = ::open(stagedName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fail(errno);
+    const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+    const int writeError = errno;
+    if (::close(fd) != 0 && written == bytes.size())
+        fail(errno);
+    if (written != bytes.size())
+        fail(written < 0 ? writeError : ENOSPC);
+    if (std::rename(stagedName.constData(), QFile::encodeName(target).constData()) != 0)
         throw RvxError(
             QStringLiteral("Kan teken van leven %1 niet schrijven: %2").arg(target, systemErrorText(errno)));
 }

@@ -50,6 +50,8 @@ public:
     const QString &id() const { return own_.id; }
 
 private:
+    void writeSign(const QString &folder, const QByteArray &bytes) const;
+
     struct Seen {
         QString run;
         qint64 beat = 0;

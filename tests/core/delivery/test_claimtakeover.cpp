@@ -167,6 +167,8 @@ private slots:
     void wokenOwnerTakesNoStepTwice();
     void takerStoppedBeforeItAdoptedTheOwnersState();
     void signsTellSilenceByTheReadersClock();
+    void signIsNeverWrittenThroughALink_data();
+    void signIsNeverWrittenThroughALink();
     void ownerJournalThatCannotBeReadIsReported();
 
 private:
@@ -362,6 +364,34 @@ void TestClaimTakeover::takerStoppedBeforeItAdoptedTheOwnersState() {
     taker_->tick();
     verifyEveryOrderOnce(orders);
     QCOMPARE(taker_->f.folder.list(QStringLiteral("program/RVX/VOORTGANG")), QStringList());
+}
+
+void TestClaimTakeover::signIsNeverWrittenThroughALink_data() {
+    QTest::addColumn<bool>("folderIsALink");
+    QTest::newRow("the staged sign's name links to a file elsewhere") << false;
+    QTest::newRow("the sign folder links to a folder elsewhere") << true;
+}
+
+// The inbox's writer may put a link where a bridge writes its sign: nothing elsewhere is written through
+// it.
+void TestClaimTakeover::signIsNeverWrittenThroughALink() {
+    QFETCH(bool, folderIsALink);
+    const QString inbox = owner_->inbox();
+    SignsOfLife signs(owner_->f.clock, owner_->f.folders);
+    const QString elsewhere = owner_->f.folder.mkdir(QStringLiteral("elsewhere"));
+    const QString victim = owner_->f.folder.write(QStringLiteral("elsewhere/DravelRVX.xml"), "settings");
+    const QString signFolder = inbox + u'/' + SignsOfLife::folderName;
+    if (folderIsALink) {
+        QVERIFY(QFile::link(elsewhere, signFolder));
+        QVERIFY_THROWS_EXCEPTION(RvxError, signs.beat(inbox, {}));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{u"DravelRVX.xml"_qs});
+    } else {
+        QVERIFY(QDir().mkdir(signFolder));
+        QVERIFY(QFile::link(victim, signFolder + u"/."_qs + signs.id() + u".tmp"_qs));
+        signs.beat(inbox, {});
+        QVERIFY(QFileInfo::exists(signFolder + u'/' + signs.id() + u".json"_qs));
+    }
+    QCOMPARE(owner_->f.folder.read(QStringLiteral("elsewhere/DravelRVX.xml")), QByteArray("settings"));
 }
 
 // Silence is counted by the reader's own clock from the moment it saw a sign as it is, never by the
