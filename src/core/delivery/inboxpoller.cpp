@@ -217,6 +217,13 @@ void InboxPoller::takeOverSilentBridges(const QString &inbox) {
         qMax(qint64(settings_.fileOnly().takeoverSeconds) * 1000, 3 * qint64(RVXController_.interval()));
     QStringList notices;
     for (const SilentBridge &bridge : signs_.silent(inbox, limitMs)) {
+        if (!bridge.journalIsItsOwn) {
+            notices.append(reportSilent(
+                bridge, QStringLiteral("het voortgangsbestand dat haar teken van leven noemt (%1) hoort niet "
+                                       "bij die koppeling")
+                            .arg(QDir::toNativeSeparators(bridge.sign.journal))));
+            continue;
+        }
         notices.append(reportSilent(bridge, {}));
         try {
             claimed_.takeOver(bridge.sign.name, bridge.sign.journal, bridge.sign.backups);

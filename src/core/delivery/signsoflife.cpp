@@ -108,13 +108,17 @@ QStringList claimedNames(const BridgeSign &sign) {
 
 SignsOfLife::SignsOfLife(const Clock &clock, const ProgramFolders &folders)
     : clock_(clock) {
-    const QString owner = ProgressJournal(folders.progress()).owner();
-    own_.id = QString::fromLatin1(
-        QCryptographicHash::hash(owner.toUtf8(), QCryptographicHash::Sha256).toHex().left(20));
+    own_.id = idFor(folders.progress());
     own_.name = QSysInfo::machineHostName() + QLatin1Char(':') + QDir::toNativeSeparators(folders.program());
     own_.journal = ProgressJournal(folders.progress()).path();
     own_.backups = folders.outgoingBackups();
     own_.run = QString::number(QRandomGenerator::system()->generate64(), 16);
+}
+
+QString SignsOfLife::idFor(const QString &progressFolder) {
+    const QString owner = ProgressJournal(progressFolder).owner();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(owner.toUtf8(), QCryptographicHash::Sha256).toHex().left(20));
 }
 
 void SignsOfLife::beat(const QString &inbox, const QStringList &claimed) {
@@ -177,8 +181,10 @@ QList<SilentBridge> SignsOfLife::silent(const QString &inbox, qint64 limitMs) {
         }
         if (seen.since.msecsTo(now) <= limitMs)
             continue;
-        SilentBridge bridge{*sign, {}};
-        for (const QString &claimed : claimedNames(*sign)) {
+        SilentBridge bridge{*sign, {}, idFor(QFileInfo(sign->journal).path()) == sign->id};
+        const QStringList claimedByIt =
+            bridge.journalIsItsOwn ? claimedNames(*sign) : sign->claimed; // a stranger's journal is not read
+        for (const QString &claimed : claimedByIt) {
             if (present(joinPath(inbox, claimed)))
                 bridge.stranded.append(claimed);
         }

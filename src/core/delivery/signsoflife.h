@@ -26,6 +26,10 @@ struct BridgeSign {
 struct SilentBridge {
     BridgeSign sign;
     QStringList stranded;
+    // The journal the sign names is the one of the bridge the sign is named after. A sign is a file any
+    // writer of the inbox can make: one that names another bridge's journal under a name of its own is
+    // reported, never followed.
+    bool journalIsItsOwn = false;
 };
 
 // Bridges that share an inbox see each other: each keeps a small file beside the inbox, in a hidden folder
@@ -48,6 +52,9 @@ public:
     QList<SilentBridge> silent(const QString &inbox, qint64 limitMs);
 
     const QString &id() const { return own_.id; }
+    // The id of the bridge whose progress journal lies in `progressFolder` on this machine: a digest of
+    // the machine and the folder, so that no two bridges share a sign.
+    static QString idFor(const QString &progressFolder);
 
 private:
     void writeSign(const QString &folder, const QByteArray &bytes) const;

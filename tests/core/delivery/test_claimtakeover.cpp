@@ -169,6 +169,7 @@ private slots:
     void signsTellSilenceByTheReadersClock();
     void signIsNeverWrittenThroughALink_data();
     void signIsNeverWrittenThroughALink();
+    void signNamingAnotherBridgesJournalIsNotFollowed();
     void ownerJournalThatCannotBeReadIsReported();
 
 private:
@@ -392,6 +393,27 @@ void TestClaimTakeover::signIsNeverWrittenThroughALink() {
         QVERIFY(QFileInfo::exists(signFolder + u'/' + signs.id() + u".json"_qs));
     }
     QCOMPARE(owner_->f.folder.read(QStringLiteral("elsewhere/DravelRVX.xml")), QByteArray("settings"));
+}
+
+// Anyone who can write into the inbox can put a sign there: one under a name of its own that names a
+// bridge's journal is found silent like any other, but that journal is not the sign's to offer.
+void TestClaimTakeover::signNamingAnotherBridgesJournalIsNotFollowed() {
+    const QString inbox = owner_->inbox();
+    SignsOfLife owner(owner_->f.clock, owner_->f.folders);
+    SignsOfLife reader(taker_->f.clock, taker_->f.folders);
+    owner_->f.folder.write(QStringLiteral("in/a.xml.1-1.rvxclaim"), "claimed");
+    owner.beat(inbox, {QStringLiteral("a.xml.1-1.rvxclaim")});
+    const QString signs = inbox + u'/' + SignsOfLife::folderName + u'/';
+    const QString forged = QStringLiteral("0123456789abcdef0123");
+    QVERIFY(QFile::copy(signs + owner.id() + u".json"_qs, signs + forged + u".json"_qs));
+
+    const qint64 limit = 60000;
+    QCOMPARE(reader.silent(inbox, limit).size(), 0);
+    taker_->f.clock.advanceMs(limit + 1);
+    QMap<QString, bool> journalIsItsOwn;
+    for (const SilentBridge &bridge : reader.silent(inbox, limit))
+        journalIsItsOwn.insert(bridge.sign.id, bridge.journalIsItsOwn);
+    QCOMPARE(journalIsItsOwn, (QMap<QString, bool>{{owner.id(), true}, {forged, false}}));
 }
 
 // Silence is counted by the reader's own clock from the moment it saw a sign as it is, never by the
