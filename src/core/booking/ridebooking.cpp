@@ -104,7 +104,12 @@ void RideBooking::storeWithJournalRow(const QString &temporaryKey, const QString
         AdoConnection::Transaction transaction(database_.ADO);
         rit.post();
         crashPoint(QLatin1StringView("after-post"));
-        journalRowSent = store(temporaryKey, orderIdentifier, huidigeOrderId);
+        try {
+            journalRowSent = store(temporaryKey, orderIdentifier, huidigeOrderId);
+        } catch (ClaimLost &lost) {
+            lost.rideCommitted = !transaction.holdsItsStatements(); // else it goes back with the transaction
+            throw;
+        }
         journalRowRefused = transaction.broken();
         if (!journalRowRefused) {
             transaction.commit();
@@ -118,8 +123,14 @@ void RideBooking::storeWithJournalRow(const QString &temporaryKey, const QString
         return;
     }
     // The claim was checked before the journal row; lost since, the delivery says which order to check.
-    if (journalRowSent && claimCheck_)
-        claimCheck_();
+    if (journalRowSent && claimCheck_) {
+        try {
+            claimCheck_();
+        } catch (ClaimLost &lost) {
+            lost.rideCommitted = true;
+            throw;
+        }
+    }
 }
 
 // Writes the stored row's journal row, within the ride's transaction. Where the insert reported the

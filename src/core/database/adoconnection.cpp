@@ -303,6 +303,10 @@ bool AdoConnection::Transaction::broken() const {
     return connection_.transaction_ == TransactionState::Broken;
 }
 
+bool AdoConnection::Transaction::holdsItsStatements() const {
+    return connection_.transaction_ != TransactionState::None;
+}
+
 void AdoConnection::beginTransaction() {
     if (lockedAt_ && std::chrono::steady_clock::now() - *lockedAt_ < lockedPause)
         throw PassingDatabaseFault(lockedMessage_);

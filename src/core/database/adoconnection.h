@@ -93,6 +93,9 @@ public:
         void commit();
         // A statement's failure rolled it back.
         bool broken() const;
+        // The statements since the start wait for the commit; false on a driver without transactions,
+        // where each statement was committed on its own.
+        bool holdsItsStatements() const;
 
     private:
         AdoConnection &connection_;

@@ -94,4 +94,9 @@ private:
 class ClaimLost : public RecordWaits {
 public:
     using RecordWaits::RecordWaits;
+
+    // The booking had committed this record's ride when the claim was found lost: only then may the
+    // bridge that took the file over have stored a second one. A ride taken back with its transaction
+    // leaves nothing to check.
+    bool rideCommitted = false;
 };

@@ -351,9 +351,10 @@ Booked ClaimedFiles::book(ProgressRecord &r, int index, QString record, QStringL
             checkedFor = orderId;
             return key;
         });
-    } catch (const ClaimLost &) {
-        // Lost after the check: the ride may have been stored after the other bridge looked for it.
-        if (checkedFor)
+    } catch (const ClaimLost &lost) {
+        // Lost after the check, with the ride committed: it may have been stored after the other bridge
+        // looked for it.
+        if (checkedFor && lost.rideCommitted)
             warnOfSecondRide(r, *checkedFor);
         throw;
     }

@@ -50,6 +50,7 @@ private slots:
     void keyStoredEarlierIsNotUsedAgain();
     void rideOfAnotherBridgeUnderTheSameKeyGetsNoJournalRow();
     void claimLostBeforeTheJournalRowStoresNothing();
+    void claimLostAfterTheCommitSaysTheRideIsThere();
 
 private:
     std::unique_ptr<Bridge> bridge_;
@@ -129,9 +130,32 @@ void TestStoredRide::rideOfAnotherBridgeUnderTheSameKeyGetsNoJournalRow() {
 // Another bridge took the record's file over just before the journal row: the ride goes back with it.
 void TestStoredRide::claimLostBeforeTheJournalRowStoresNothing() {
     bridge_->booking.rides.setClaimCheck([] { throw ClaimLost(QStringLiteral("in/order.xml")); });
-    QVERIFY_THROWS_EXCEPTION(ClaimLost, bridge_->book("5"));
+    try {
+        bridge_->book("5");
+        QFAIL("the lost claim was not reported");
+    } catch (const ClaimLost &lost) {
+        QVERIFY2(!lost.rideCommitted, "a ride taken back is no ride to check");
+    }
     QCOMPARE(bridge_->scalar(QStringLiteral("select count(*) from planning")), 0);
     QCOMPARE(bridge_->scalar(QStringLiteral("select count(*) from TRANSACTIES")), 0);
+}
+
+// Found lost only after the commit: the ride and its row stay, and the delivery is told so, since the
+// bridge that took the file over may have looked for the ride before it was committed.
+void TestStoredRide::claimLostAfterTheCommitSaysTheRideIsThere() {
+    int checks = 0;
+    bridge_->booking.rides.setClaimCheck([&checks] {
+        if (++checks == 2)
+            throw ClaimLost(QStringLiteral("in/order.xml"));
+    });
+    try {
+        bridge_->book("5");
+        QFAIL("the lost claim was not reported");
+    } catch (const ClaimLost &lost) {
+        QVERIFY(lost.rideCommitted);
+    }
+    QCOMPARE(bridge_->scalar(QStringLiteral("select count(*) from planning")), 1);
+    QCOMPARE(bridge_->scalar(QStringLiteral("select count(*) from TRANSACTIES")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStoredRide)

@@ -100,11 +100,20 @@ private:
         return pattern.match(record).captured(1);
     }
     void writeJournalRow(const QString &key) {
-        if (claimCheck_)
-            claimCheck_();
+        checkClaim();
         ++database_.journalRows[key];
-        if (claimCheck_)
+        checkClaim();
+    }
+    // As on a driver without transactions: the ride is committed before its journal row is written.
+    void checkClaim() const {
+        if (!claimCheck_)
+            return;
+        try {
             claimCheck_();
+        } catch (ClaimLost &lost) {
+            lost.rideCommitted = true;
+            throw;
+        }
     }
     void stage(const QString &name, const QString &orderId) const {
         if (onStage)
