@@ -129,6 +129,14 @@ void waitUntilBooked(const QString &work) {
     QTRY_VERIFY_WITH_TIMEOUT(!acknowledgements(work).isEmpty(), 20000);
 }
 
+// The row's program on a booking folder, once it has read its settings file: a test may edit it then.
+void startOnBookingFolder(const InstalledProgram &installed, QProcess &bridge) {
+    prepareBookingFolder(installed.work);
+    bridge.setProcessEnvironment(scanningAtOnce(withoutDisplay()));
+    startBridge(bridge, installed.path, installed.arguments, installed.work);
+    waitUntilBooked(installed.work);
+}
+
 void stopBridge(QProcess &process, int signal) {
     ::kill(pid_t(process.processId()), signal);
     QVERIFY(process.waitForFinished(20000));
@@ -674,11 +682,8 @@ void TestHeadless::hangUpReadsSettingsAgain_data() {
 void TestHeadless::hangUpReadsSettingsAgain() {
     InstalledProgram installed;
     const TestFolder &folder = installed.folder;
-    prepareBookingFolder(installed.work);
     QProcess bridge;
-    bridge.setProcessEnvironment(scanningAtOnce(withoutDisplay()));
-    startBridge(bridge, installed.path, installed.arguments, installed.work);
-    waitUntilBooked(installed.work);
+    startOnBookingFolder(installed, bridge);
 
     QByteArray settings = folder.read(QStringLiteral("work/DravelRVX.xml"));
     settings.replace("VORTA01", "VORTA02");
@@ -746,10 +751,8 @@ void TestHeadless::settingsEditedWhileRunningSurviveStop_data() {
 void TestHeadless::settingsEditedWhileRunningSurviveStop() {
     InstalledProgram installed;
     const TestFolder &folder = installed.folder;
-    prepareBookingFolder(installed.work);
     QProcess bridge;
-    bridge.setProcessEnvironment(withoutDisplay());
-    startBridge(bridge, installed.path, installed.arguments, installed.work);
+    startOnBookingFolder(installed, bridge);
     QByteArray edited = folder.read(QStringLiteral("work/DravelRVX.xml"));
     edited.replace("VORTA01", "VORTA02");
     folder.write(QStringLiteral("work/DravelRVX.xml"), edited);
