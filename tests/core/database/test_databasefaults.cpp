@@ -9,11 +9,26 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <functional>
+
 #include <memory>
 
 namespace {
 
 enum class Trouble { None, Locked, ConnectionLost, ReaderHoldsTheCommit };
+
+// How a database step ended, as the tests compare it: "(no error)", "passes: <message>" for a passing
+// fault, "refused: <message>" for any other.
+QString outcomeOf(const std::function<void()> &step) {
+    try {
+        step();
+    } catch (const PassingDatabaseFault &e) {
+        return QStringLiteral("passes: ") + e.message();
+    } catch (const RvxError &e) {
+        return QStringLiteral("refused: ") + e.message();
+    }
+    return QStringLiteral("(no error)");
+}
 
 } // namespace
 
@@ -69,14 +84,9 @@ void TestDatabaseFaults::faultsThatPassAndFaultsThatRefuse() {
         QVERIFY(loseConnection());
 
     const bool onSqlite = fixture_->database.kind() == TestDatabase::Kind::Sqlite;
-    QString outcome = QStringLiteral("(no error)");
-    try {
+    const QString outcome = outcomeOf([&] {
         ado.execute(onSqlite ? sqliteStatement : postgresStatement, {}, AdoConnection::Access::Write);
-    } catch (const PassingDatabaseFault &e) {
-        outcome = QStringLiteral("passes: ") + e.message();
-    } catch (const RvxError &e) {
-        outcome = QStringLiteral("refused: ") + e.message();
-    }
+    });
     QVERIFY2(outcome.startsWith(passes ? QStringLiteral("passes: ") : QStringLiteral("refused: ")),
              qPrintable(outcome));
     if (trouble == Trouble::Locked)
@@ -135,8 +145,7 @@ void TestDatabaseFaults::faultInsideATransactionStoresNothing() {
         ado.execute(sql, {}, AdoConnection::Access::Write);
     };
 
-    QString outcome = QStringLiteral("(no error)");
-    try {
+    const QString outcome = outcomeOf([&] {
         AdoConnection::Transaction transaction(ado);
         write(ride);
         if (trouble == Trouble::ConnectionLost)
@@ -149,11 +158,9 @@ void TestDatabaseFaults::faultInsideATransactionStoresNothing() {
                   ? QStringLiteral("insert into TRANSACTIES (tra_bestaat_niet) values (1)")
                   : journalRow);
         transaction.commit();
-    } catch (const PassingDatabaseFault &e) {
-        outcome = QStringLiteral("passes: ") + e.message();
-    } catch (const RvxError &e) {
-        outcome = QStringLiteral("refused: ") + e.message();
-    }
+    });
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(outcome.startsWith(passes ? QStringLiteral("passes: ") : QStringLiteral("refused: ")),
              qPrintable(outcome));
     if (trouble == Trouble::ReaderHoldsTheCommit)
