@@ -223,9 +223,7 @@ template <typename Attempt> void AdoConnection::runWithRetries(Access access, At
         runInTransaction(attempt);
         return;
     }
-    if (lockedAt_ && std::chrono::steady_clock::now() - *lockedAt_ < lockedPause)
-        throw PassingDatabaseFault(lockedMessage_);
-    lockedAt_.reset();
+    refuseWhileLocked();
     for (int attemptNumber = 1;; ++attemptNumber) {
         const statementwatch::InFlight inFlight;
         const std::optional<sqlitefile::SharedFileTurn> turn = sharedFileTurn();
@@ -251,6 +249,12 @@ template <typename Attempt> void AdoConnection::runWithRetries(Access access, At
         }
         throw RvxError(messageOf(failure->error));
     }
+}
+
+void AdoConnection::refuseWhileLocked() {
+    if (lockedAt_ && std::chrono::steady_clock::now() - *lockedAt_ < lockedPause)
+        throw PassingDatabaseFault(lockedMessage_);
+    lockedAt_.reset();
 }
 
 void AdoConnection::noteLocked(const QSqlError &error) {
@@ -308,9 +312,7 @@ bool AdoConnection::Transaction::holdsItsStatements() const {
 }
 
 void AdoConnection::beginTransaction() {
-    if (lockedAt_ && std::chrono::steady_clock::now() - *lockedAt_ < lockedPause)
-        throw PassingDatabaseFault(lockedMessage_);
-    lockedAt_.reset();
+    refuseWhileLocked();
     const statementwatch::InFlight inFlight;
     std::optional<sqlitefile::SharedFileTurn> turn = sharedFileTurn();
     connect();

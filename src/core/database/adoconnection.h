@@ -114,6 +114,8 @@ private:
     // Rolls an open transaction back; closes the connection too when asked or when the rollback fails.
     void rollBack(bool closeConnection);
     void endTransaction();
+    // Within the pause after a statement met a lock: throws PassingDatabaseFault with that lock's message.
+    void refuseWhileLocked();
     void noteLocked(const QSqlError &error);
     Failure failureOf(const QSqlQuery &query) const;
     void prepareSession();
