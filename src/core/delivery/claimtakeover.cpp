@@ -15,11 +15,6 @@
 namespace claimtakeover {
 namespace {
 
-bool present(const QString &path) {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
 bool moveIfThere(const QString &from, const QString &to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
@@ -38,7 +33,7 @@ QStringList newestFirst(const QStringList &tokens) {
 
 void moveInto(const QString &fromFolder, const QString &toFolder, const ProgressRecord &r, int index) {
     const QString target = r.stagedAnswerPath(toFolder, index);
-    if (present(target))
+    if (entryExists(target))
         return;
     for (const QString &token : newestFirst(r.earlierTokens)) {
         if (moveIfThere(stagedPath(fromFolder, token, index), target))
@@ -68,7 +63,7 @@ void remove(const QString &path) {
 } // namespace
 
 bool stands(const ProgressRecord &r) {
-    return present(r.claimedPath);
+    return entryExists(r.claimedPath);
 }
 
 QString ownerClaimedPath(const ProgressRecord &owner, const QString &inbox) {

@@ -85,11 +85,6 @@ std::optional<BridgeSign> readSign(const QString &folder, const QString &fileNam
     }
 }
 
-bool present(const QString &path) {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
 // What the bridge said it holds, with what its journal holds: a bridge stopped right after it claimed a
 // file has not said so yet.
 QStringList claimedNames(const BridgeSign &sign) {
@@ -185,7 +180,7 @@ QList<SilentBridge> SignsOfLife::silent(const QString &inbox, qint64 limitMs) {
         const QStringList claimedByIt =
             bridge.journalIsItsOwn ? claimedNames(*sign) : sign->claimed; // a stranger's journal is not read
         for (const QString &claimed : claimedByIt) {
-            if (present(joinPath(inbox, claimed)))
+            if (entryExists(joinPath(inbox, claimed)))
                 bridge.stranded.append(claimed);
         }
         if (!bridge.stranded.isEmpty())

@@ -46,6 +46,11 @@ QString ProgramFolders::tempDownloads() const {
     return joinPath(program_, QStringLiteral("TempDownloads"));
 }
 
+bool entryExists(const QString &path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
 bool makePrivateFolder(const QString &path) {
     return ::mkdir(QFile::encodeName(path).constData(), S_IRWXU) == 0;
 }

@@ -7,6 +7,10 @@
 // in a separator yields a doubled one, which the file system accepts; an empty folder means the root.
 QString joinPath(const QString &folder, const QString &name);
 
+// Whether anything stands under the path, a link that leads nowhere included: the path itself is
+// asked (lstat), never what a link points to.
+bool entryExists(const QString &path);
+
 // Makes one folder that only its owner may enter (0700); false when it cannot be made or is there already.
 bool makePrivateFolder(const QString &path);
 
