@@ -40,6 +40,7 @@ Booked RideBooking::VerwerkRit(QString record, const KeyForRide &keyForRide) {
     QString orderIdentifier;
     QString huidigeOrderId;
     try {
+        checkRideGroup();
         orderIdentifier = TagValue(record, u"orderId");
         // A record that waited for the database is announced once, not at every try.
         if (!waitingRecords_.remove(recordHash))
@@ -49,6 +50,10 @@ Booked RideBooking::VerwerkRit(QString record, const KeyForRide &keyForRide) {
     } catch (const RecordWaits &) {
         throw;
     } catch (const PassingDatabaseFault &e) {
+        if (rideGroup_ && !rideGroup_->live()) {
+            rideGroup_.reset();
+            ridesTakenBack_ = e.message();
+        }
         // A record refused after waiting too long never comes back to be removed: start afresh now and
         // then rather than grow without end (at worst a waiting order is announced once more).
         if (waitingRecords_.size() >= maxWaitingRecords)
@@ -99,8 +104,10 @@ void RideBooking::storeWithJournalRow(const QString &temporaryKey, const QString
     bool journalRowSent = false;
     bool journalRowRefused = false;
     {
-        // The ride and its journal row commit together: one commit per order, and a fault between the two
-        // leaves neither, so that the record's next try books it anew.
+        // The ride and its journal row commit together, and a fault between the two leaves neither, so
+        // that the record's next try books it anew. Within a group of rides they are a part of it.
+        checkRideGroup();
+        joinRideGroup();
         AdoConnection::Transaction transaction(database_.ADO);
         rit.post();
         crashPoint(QLatin1StringView("after-post"));
@@ -123,7 +130,8 @@ void RideBooking::storeWithJournalRow(const QString &temporaryKey, const QString
         return;
     }
     // The claim was checked before the journal row; lost since, the delivery says which order to check.
-    if (journalRowSent && claimCheck_) {
+    // A ride of a group is committed later: the delivery checks its claim then.
+    if (journalRowSent && claimCheck_ && !rideGroup_) {
         try {
             claimCheck_();
         } catch (ClaimLost &lost) {
@@ -192,6 +200,7 @@ bool RideBooking::journalRowExists(qint32 rideId) {
 }
 
 StoredRide RideBooking::finishStored(QStringView record, const QString &temporaryKey) {
+    checkRideGroup();
     const QString orderId = TagValue(OrderBlocks::cutFrom(record).transport.text(), u"orderId");
     const int rows = findByKey(temporaryKey, orderId, Owner::MustBeThisOrder);
     if (rows == 0)
@@ -200,16 +209,59 @@ StoredRide RideBooking::finishStored(QStringView record, const QString &temporar
         return {StoredRide::State::Ambiguous, orderId};
     const qint32 rideId = database_.ADOZoekLaatste.integer(u"pla_id");
     if (!journalRowExists(rideId)) {
-        writeJournalRow(rideId, TagValue(record, u"orderId"));
+        {
+            AdoConnection::Transaction transaction(database_.ADO);
+            writeJournalRow(rideId, TagValue(record, u"orderId"));
+            transaction.commit();
+        }
         crashPoint(QLatin1StringView("after-journal"));
-        if (claimCheck_)
+        if (claimCheck_ && !rideGroup_)
             claimCheck_();
     }
     return {StoredRide::State::Found, orderId};
 }
 
 QStringList RideBooking::newTemporaryKeys(int count) {
+    checkRideGroup();
     return keys_.unique(count);
+}
+
+// An embedded database file syncs its journal and itself at every commit (four waits for the disk): a
+// group of rides pays that once. A server syncs its log once for all its sessions' commits, and keeps
+// each booking's commit to itself.
+void RideBooking::joinRideGroup() {
+    if (groupsRides_ && !rideGroup_ && database_.ADO.connected() &&
+        database_.ADO.backend() == BackendKind::Sqlite)
+        rideGroup_ = std::make_unique<AdoConnection::Transaction>(database_.ADO);
+}
+
+void RideBooking::checkRideGroup() {
+    if (rideGroup_ && !rideGroup_->live()) {
+        rideGroup_.reset();
+        ridesTakenBack_ = QStringLiteral("De verbinding met de database is onderbroken");
+    }
+    if (ridesTakenBack_)
+        throw PassingDatabaseFault(*ridesTakenBack_);
+}
+
+void RideBooking::commitRides() {
+    const std::unique_ptr<AdoConnection::Transaction> group = std::move(rideGroup_);
+    std::optional<QString> takenBack = std::exchange(ridesTakenBack_, std::nullopt);
+    if (group && !group->live() && !takenBack)
+        takenBack = QStringLiteral("De verbinding met de database is onderbroken");
+    if (group && !takenBack) {
+        try {
+            group->commit();
+            crashPoint(QLatin1StringView("after-commit"));
+            return;
+        } catch (const RvxError &e) {
+            takenBack = e.message();
+        }
+    }
+    if (takenBack)
+        throw RecordWaits(*takenBack +
+                          QLatin1StringView("; de laatst geboekte ritten zijn niet opgeslagen en worden "
+                                            "opnieuw geboekt"));
 }
 
 } // namespace booking

@@ -2,10 +2,14 @@
 
 #include "core/booking/tagreader.h"
 #include "core/booking/transactionjournal.h"
+#include "core/database/adoconnection.h"
 #include "core/database/lookupquery.h"
 #include "core/delivery/bookingport.h"
 
 #include <QSet>
+
+#include <memory>
+#include <optional>
 
 class ActivityLog;
 class Clock;
@@ -32,6 +36,8 @@ public:
         return finishStored(QStringView(textOf(record)), temporaryKey);
     }
     void setClaimCheck(ClaimCheck check) override { claimCheck_ = std::move(check); }
+    void groupRides() override { groupsRides_ = true; }
+    void commitRides() override;
 
 private:
     // From the carrier check to the journal row; sets huidigeOrderId once it fills the ride. Lets go of the
@@ -47,6 +53,11 @@ private:
     // The rows stored under the key that may be this order's; the first one's pla_id is in ADOZoekLaatste.
     int findByKey(const QString &temporaryKey, const QString &huidigeOrderId, Owner owner);
     bool journalRowExists(qint32 rideId);
+    // Opens the group of rides that commit together, where rides are grouped and none is open.
+    void joinRideGroup();
+    // Throws PassingDatabaseFault while a group was taken back and commitRides() has not said so yet:
+    // nothing may join a new group before the delivery knows which rides are gone.
+    void checkRideGroup();
     // The journal row of the ride, once the claim on its record still stands (checked just before it).
     void writeJournalRow(qint32 rideId, const QString &orderIdentifier);
 
@@ -57,6 +68,9 @@ private:
     TransactionJournal journal_;
     LookupQuery journalCheck_;
     ClaimCheck claimCheck_;
+    bool groupsRides_ = false;
+    std::unique_ptr<AdoConnection::Transaction> rideGroup_;
+    std::optional<QString> ridesTakenBack_; // why the last group was taken back, until commitRides()
     // The records waiting for the database, by a hash of their text: while it is locked, each waiting
     // file's record comes back at every scan, and is announced only the first time.
     QSet<size_t> waitingRecords_;

@@ -22,6 +22,8 @@ public:
         booking_ = &booking;
         answerForm_ = &answerForm;
         booking_->setClaimCheck(claimCheck_);
+        if (groupsRides_)
+            booking_->groupRides();
     }
 
     Booked VerwerkRit(QString record, const KeyForRide &keyForRide) override {
@@ -35,6 +37,11 @@ public:
         claimCheck_ = check;
         booking_->setClaimCheck(std::move(check));
     }
+    void groupRides() override {
+        groupsRides_ = true;
+        booking_->groupRides();
+    }
+    void commitRides() override { booking_->commitRides(); }
     QByteArray bytes(const QString &orderId, const QString &code) const override {
         return answerForm_->bytes(orderId, code);
     }
@@ -45,6 +52,7 @@ public:
 private:
     PendingBooking pending_;
     ClaimCheck claimCheck_;
+    bool groupsRides_ = false;
     BookingPort *booking_ = &pending_;
     const AnswerForm *answerForm_ = &pending_;
 };

@@ -273,7 +273,7 @@ const QString transactionBroken =
 // the same statement again can carry on where it failed. The record waits, and its next try finds by
 // its key that nothing was stored.
 template <typename Attempt> void AdoConnection::runInTransaction(Attempt attempt) {
-    if (transaction_ == TransactionState::Broken)
+    if (transaction_ == TransactionState::Broken || savepoint_ == TransactionState::Broken)
         throw RvxError(transactionBroken);
     const statementwatch::InFlight inFlight;
     const std::optional<Failure> failure = attempt(); // its query is gone before any close below
@@ -282,6 +282,10 @@ template <typename Attempt> void AdoConnection::runInTransaction(Attempt attempt
         return;
     const bool linkLost = odbclink::connectionDead(database_);
     const bool passing = failure->passing || linkLost || databaseFileReplaced();
+    if (!passing && savepoint_ == TransactionState::Open) {
+        rollBackToSavepoint();
+        throw RvxError(messageOf(failure->error));
+    }
     rollBack(passing);
     if (failure->passing)
         noteLocked(failure->error);
@@ -291,42 +295,68 @@ template <typename Attempt> void AdoConnection::runInTransaction(Attempt attempt
 }
 
 AdoConnection::Transaction::Transaction(AdoConnection &connection)
-    : connection_(connection) {
-    connection_.beginTransaction();
-}
+    : connection_(connection)
+    , part_(connection.beginTransaction())
+    , serial_(connection.transactionSerial_) {}
 
 AdoConnection::Transaction::~Transaction() {
-    connection_.endTransaction();
+    if (part_)
+        connection_.endSavepoint();
+    else
+        connection_.endTransaction();
 }
 
 void AdoConnection::Transaction::commit() {
-    connection_.commitTransaction();
+    if (part_)
+        connection_.releaseSavepoint();
+    else
+        connection_.commitTransaction();
 }
 
 bool AdoConnection::Transaction::broken() const {
-    return connection_.transaction_ == TransactionState::Broken;
+    return (part_ ? connection_.savepoint_ : connection_.transaction_) == TransactionState::Broken;
 }
 
 bool AdoConnection::Transaction::holdsItsStatements() const {
     return connection_.transaction_ != TransactionState::None;
 }
 
-void AdoConnection::beginTransaction() {
+bool AdoConnection::Transaction::live() const {
+    return connection_.transaction_ == TransactionState::Open && connection_.transactionSerial_ == serial_;
+}
+
+namespace {
+
+const QString savepointName = QStringLiteral("rvx_part");
+
+} // namespace
+
+bool AdoConnection::beginTransaction() {
+    if (transaction_ == TransactionState::Open && savepoint_ == TransactionState::None) {
+        runSavepointStatement(QLatin1StringView("SAVEPOINT ") + savepointName);
+        savepoint_ = TransactionState::Open;
+        return true;
+    }
+    // What was open went with a fault or a close; its owner learns so from live().
+    if (transaction_ != TransactionState::None)
+        throw PassingDatabaseFault(transactionBroken);
     refuseWhileLocked();
     const statementwatch::InFlight inFlight;
     std::optional<sqlitefile::SharedFileTurn> turn = sharedFileTurn();
     connect();
     // A driver without transactions commits each statement on its own, as every statement did before.
     if (!database_.driver()->hasFeature(QSqlDriver::Transactions))
-        return;
+        return false;
     if (!database_.transaction()) {
         const QString message = messageOf(database_.lastError());
         close();
         throw PassingDatabaseFault(message);
     }
     transaction_ = TransactionState::Open;
+    ++transactionSerial_;
     if (turn)
         transactionTurn_.emplace(std::move(*turn));
+    return false;
 }
 
 void AdoConnection::commitTransaction() {
@@ -351,12 +381,54 @@ void AdoConnection::commitTransaction() {
         leaveReplacedFile();
 }
 
+void AdoConnection::releaseSavepoint() {
+    if (savepoint_ == TransactionState::Broken)
+        throw RvxError(transactionBroken);
+    if (transaction_ != TransactionState::Open)
+        throw PassingDatabaseFault(transactionBroken);
+    runSavepointStatement(QLatin1StringView("RELEASE SAVEPOINT ") + savepointName);
+    savepoint_ = TransactionState::None;
+}
+
+void AdoConnection::rollBackToSavepoint() {
+    savepoint_ = TransactionState::Broken;
+    runSavepointStatement(QLatin1StringView("ROLLBACK TO SAVEPOINT ") + savepointName);
+    runSavepointStatement(QLatin1StringView("RELEASE SAVEPOINT ") + savepointName);
+}
+
+void AdoConnection::endSavepoint() {
+    if (savepoint_ == TransactionState::Open && transaction_ == TransactionState::Open) {
+        try {
+            rollBackToSavepoint();
+        } catch (const RvxError &) {
+            // The whole transaction went with its connection; its owner learns so from live().
+        }
+    }
+    savepoint_ = TransactionState::None;
+}
+
+void AdoConnection::runSavepointStatement(const QString &sql) {
+    const statementwatch::InFlight inFlight;
+    const std::optional<Failure> failure = tryPrepared(sql, {}, [](QSqlQuery &query) {
+        query.finish();
+        return true;
+    });
+    lastStatementAt_ = std::chrono::steady_clock::now();
+    if (!failure)
+        return;
+    // What the statements since the savepoint did can no longer be told apart: all of them go.
+    rollBack(true);
+    throw PassingDatabaseFault(messageOf(failure->error));
+}
+
 void AdoConnection::rollBack(bool closeConnection) {
     if (transaction_ == TransactionState::Open) {
         transaction_ = TransactionState::Broken;
         if (database_.isOpen() && !database_.rollback())
             closeConnection = true;
     }
+    if (savepoint_ == TransactionState::Open)
+        savepoint_ = TransactionState::Broken;
     if (closeConnection)
         close();
 }

@@ -81,6 +81,10 @@ public:
     // connection and throws PassingDatabaseFault, any other failure throws RvxError and leaves the
     // transaction broken, and the statements after it fail at once. Rolled back unless committed. Where
     // the driver knows no transactions, each statement commits on its own.
+    //
+    // Begun while another is open, it is a part of that one (a savepoint): its commit only keeps its
+    // statements for the outer commit, and a statement that fails for good takes back its own statements
+    // and nothing before them. A passing fault still ends the outer transaction, with all its parts.
     class Transaction {
     public:
         // Connects when needed. Throws PassingDatabaseFault when the transaction cannot begin.
@@ -96,9 +100,13 @@ public:
         // The statements since the start wait for the commit; false on a driver without transactions,
         // where each statement was committed on its own.
         bool holdsItsStatements() const;
+        // Still open on its connection: no fault, close or reconnect has taken its statements back.
+        bool live() const;
 
     private:
         AdoConnection &connection_;
+        bool part_ = false; // a savepoint within the transaction that was open at its start
+        quint64 serial_ = 0;
     };
 
 private:
@@ -109,8 +117,16 @@ private:
     };
     template <typename Attempt> void runWithRetries(Access access, Attempt attempt);
     template <typename Attempt> void runInTransaction(Attempt attempt);
-    void beginTransaction();
+    // Begins a transaction, or a savepoint when one is open: true for a savepoint.
+    bool beginTransaction();
     void commitTransaction();
+    void releaseSavepoint();
+    // Takes back the statements since the savepoint; when that fails, the whole transaction goes with the
+    // connection and PassingDatabaseFault is thrown.
+    void rollBackToSavepoint();
+    void endSavepoint();
+    // One statement about a savepoint; a failure ends the whole transaction as a passing fault.
+    void runSavepointStatement(const QString &sql);
     // Rolls an open transaction back; closes the connection too when asked or when the rollback fails.
     void rollBack(bool closeConnection);
     void endTransaction();
@@ -159,5 +175,7 @@ private:
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared_;
     enum class TransactionState { None, Open, Broken };
     TransactionState transaction_ = TransactionState::None;
+    TransactionState savepoint_ = TransactionState::None;
+    quint64 transactionSerial_ = 0; // which transaction is open: a new one after a close is another
     std::optional<sqlitefile::SharedFileTurn> transactionTurn_;
 };

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <system_error>
@@ -61,6 +62,18 @@ void AnswerOutbox::add(Answer answer) {
     pending_.append(std::move(answer));
     if (pending_.size() == 1)
         oldestPending_.start();
+}
+
+void AnswerOutbox::withdraw(const ProgressRecord &r, int index) {
+    const auto withdrawn = std::find_if(pending_.cbegin(), pending_.cend(), [&](const Answer &a) {
+        return a.token == r.token && a.index == index && !a.recorded;
+    });
+    if (withdrawn == pending_.cend())
+        return;
+    // Still in this batch, which syncs what it has open: the names go, nothing refers to them.
+    QFile::remove(r.stagedAnswerPath(withdrawn->staged.folder, index));
+    QFile::remove(r.stagedAnswerPath(backupFolder_, index));
+    pending_.erase(withdrawn);
 }
 
 void AnswerOutbox::complete(const QString &token) {

@@ -49,6 +49,9 @@ public:
                bool backup);
     // The answer goes out with the batch being filled.
     void add(Answer answer);
+    // Takes the answer of record `index` out of the batch being filled, with its staged files: it must
+    // not go out (its ride was taken back).
+    void withdraw(const ProgressRecord &r, int index);
     // The file's records are all handled: it may be let go once its answers are out.
     void complete(const QString &token);
     // Other names that must be durable with the batch being filled (the incoming backup's).

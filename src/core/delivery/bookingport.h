@@ -57,6 +57,16 @@ public:
     // bridge took its file over. A booking without journal rows may ignore it.
     using ClaimCheck = std::function<void()>;
     virtual void setClaimCheck(ClaimCheck) {}
+
+    // From now on, where a commit costs waits for the disk of its own (an embedded database file), the
+    // rides and journal rows of several bookings may commit together: a ride VerwerkRit stored and a
+    // journal row finishStored wrote are durable only once commitRides() has returned. Until then no
+    // answer may be put on record for them.
+    virtual void groupRides() {}
+    // Commits what was stored since the last call. Throws RecordWaits when it was taken back instead (a
+    // passing fault, a lost connection): every record booked since the last call must be tried again,
+    // its key looked up first. Until it is called after such a loss, every booking waits.
+    virtual void commitRides() {}
 };
 
 // The acknowledgement's form: what delivery writes for an answered record, and under which names.

@@ -74,6 +74,7 @@ ClaimedFiles::ClaimedFiles(Settings &settings, ActivityLog &log, BookingPort &bo
         if (claimBeingBooked_)
             checkClaim(*claimBeingBooked_);
     });
+    booking_.groupRides();
 }
 
 bool ClaimedFiles::stopRequested() const {
@@ -179,6 +180,8 @@ void ClaimedFiles::processOne(ProgressRecord &r) {
         hooks_.beforeFile();
     if (stopRequested())
         return;
+    if (rideGroupDue())
+        commitRides();
     if (!r.ownerJournal.isEmpty() && !adopt(r))
         return;
     // A bridge paused within a scan may wake to find the files it claimed in that scan taken over.
@@ -191,9 +194,11 @@ void ClaimedFiles::processOne(ProgressRecord &r) {
     } catch (const StopBetweenRecords &) {
         // Finished at the next start, from the progress on record.
     } catch (const ClaimLost &) {
+        commitRides();
         lose(r);
     } catch (const std::exception &e) {
         log_.append(QLatin1StringView(" - ERR: ") + messageOf(e));
+        commitRides();
     }
 }
 
@@ -244,6 +249,9 @@ void ClaimedFiles::processClaimed(ProgressRecord &r) {
         throw;
     } catch (const RecordWaits &waits) {
         hooks_.once(waitKey(r.token), waits.message());
+        // What waits may be the rides booked before it, taken back: the delivery must know before
+        // anything else is booked.
+        commitRides();
         return;
     }
     hooks_.clear(waitKey(r.token));
@@ -299,6 +307,13 @@ void ClaimedFiles::handleRecord(ProgressRecord &r, int index, QString record) {
     }
     stageAnswer(r, index, booked, booked.accepted ? acceptedNames : QStringList());
     waiting_.done(WaitingRecords::keyOf(r.token, index));
+    if (booked.accepted) {
+        if (uncommitted_.isEmpty())
+            oldestUncommitted_.start();
+        uncommitted_.append({r.token, index});
+    }
+    if (rideGroupDue())
+        commitRides();
     flushIfDue();
 }
 
@@ -387,12 +402,39 @@ void ClaimedFiles::stageAnswer(ProgressRecord &r, int index, const Booked &booke
     answers_.add({r.token, index, answer, false});
 }
 
+bool ClaimedFiles::rideGroupDue() const {
+    constexpr int maxRideGroupMs = 100;
+    return !uncommitted_.isEmpty() && oldestUncommitted_.elapsed() >= maxRideGroupMs;
+}
+
+void ClaimedFiles::commitRides() {
+    const QList<UncommittedRide> rides = std::exchange(uncommitted_, {});
+    try {
+        booking_.commitRides();
+    } catch (const RecordWaits &takenBack) {
+        // Staged, never on record: the next try looks each key up, finds no ride and books it anew. The
+        // file's later answers wait with it, so that its answers go out in order.
+        for (const UncommittedRide &ride : rides) {
+            const auto claim = open_.constFind(ride.token);
+            if (claim == open_.cend())
+                continue; // let go of already, its unrecorded answers with it
+            answers_.withdraw(*claim, ride.index);
+            hold(ride.token, takenBack.message());
+        }
+    }
+    // A claim lost since its ride's journal row leaves no second ride here: rides commit in groups only
+    // on an SQLite file, whose turn the group holds until its commit, and a bridge that took the file
+    // over looks the ride up in its own turn, after that.
+}
+
 void ClaimedFiles::flushIfDue() {
     if (answers_.due())
         flush();
 }
 
+// The rides go first: no answer is made durable, or put on record, before its ride is committed.
 void ClaimedFiles::flush() {
+    commitRides();
     finishBatch();
     answers_.close();
 }

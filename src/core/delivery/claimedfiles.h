@@ -8,6 +8,7 @@
 #include "core/delivery/waitingrecords.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -65,6 +66,10 @@ public:
     // Publishes every answer staged so far, once it is on disk, and lets go of the files that are done:
     // the end of a scan.
     void drain();
+    // Commits the rides booked since the last call, which may wait for a common commit (BookingPort::
+    // groupRides). When they were taken back instead, their answers are withdrawn and their files wait for
+    // the next try, which looks their keys up first.
+    void commitRides();
 
     // Takes over the files that a silent bridge (`ownerName`, whose claim journal is `ownerJournal` and
     // whose answer copies are in `ownerBackups`) holds claimed in the inbox; of several bridges trying,
@@ -109,6 +114,9 @@ private:
     // Writes the answer of record `index` (and its backup copy) under staged names for the next batch.
     // Throws RecordWaits.
     void stageAnswer(ProgressRecord &r, int index, const Booked &booked, QStringList names);
+    // A group of rides is committed once it has waited this long: it holds an SQLite file's turn, which
+    // other bridges wait for.
+    bool rideGroupDue() const;
     void flushIfDue();
     // Closes the batch of staged answers once the batch before it is finished.
     void flush();
@@ -149,4 +157,11 @@ private:
     WaitingRecords waiting_;
     // Per token, why an answer of the file could not go out: its later records wait until the next try.
     QHash<QString, QString> blocked_;
+    // The accepted answers staged since the rides were last committed: none goes on record before that.
+    struct UncommittedRide {
+        QString token;
+        int index = 0;
+    };
+    QList<UncommittedRide> uncommitted_;
+    QElapsedTimer oldestUncommitted_;
 };

@@ -79,10 +79,13 @@ void InboxPoller::scan() {
     // listed.
     const QString inbox = settings_.text(Setting::xRVXInkomend);
     // Every answer staged in the scan is out by its end; what escapes the scan is unforeseen, and its
-    // answers are left to the next try, as after a stop.
+    // answers are left to the next try, as after a stop. Its rides are committed all the same: an open
+    // transaction would hold the database file's turn until then.
     const auto drain = qScopeGuard([this] {
         if (std::uncaught_exceptions() == 0)
             claimed_.drain();
+        else
+            claimed_.commitRides();
     });
     // Files claimed before go first, so that their orders are not overtaken by newer ones.
     // A silent bridge's files are taken first: a scan of many waiting files may take long, and they

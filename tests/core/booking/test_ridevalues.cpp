@@ -30,7 +30,9 @@ struct Booking : BookingBridge {
                            "<pickup_task>\r\n<preferred_instant>%3</preferred_instant>\r\n</pickup_task>\r\n"
                            "</order_exchange>")
                 .arg(p, s, pickUp);
-        return booking.rides.VerwerkRit(record.split(QStringLiteral("\r\n"))).accepted;
+        const bool accepted = booking.rides.VerwerkRit(record.split(QStringLiteral("\r\n"))).accepted;
+        booking.rides.commitRides(); // as the delivery does before it answers
+        return accepted;
     }
 };
 

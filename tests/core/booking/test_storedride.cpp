@@ -30,7 +30,9 @@ struct Bridge : BookingBridge {
                            "<orderId>%1</orderId>\r\n<order_status><code>normal</code></order_status>\r\n"
                            "</transport_order>\r\n</order_exchange>")
                 .arg(QString::fromLatin1(orderId));
-        return booking.rides.VerwerkRit(record.split(QStringLiteral("\r\n"))).accepted;
+        const bool accepted = booking.rides.VerwerkRit(record.split(QStringLiteral("\r\n"))).accepted;
+        booking.rides.commitRides(); // as the delivery does before it answers
+        return accepted;
     }
     int scalar(const QString &sql) { return database.scalar(sql).toInt(); }
 };
@@ -140,20 +142,24 @@ void TestStoredRide::claimLostBeforeTheJournalRowStoresNothing() {
     QCOMPARE(bridge_->scalar(QStringLiteral("select count(*) from TRANSACTIES")), 0);
 }
 
-// Found lost only after the commit: the ride and its row stay, and the delivery is told so, since the
-// bridge that took the file over may have looked for the ride before it was committed.
+// Found lost only after its journal row: the ride and its row stay. Committed on its own (a server), the
+// delivery is told so, since the bridge that took the file over may have looked for the ride before the
+// commit. On an SQLite file it commits with its group, which holds the file's turn until then: the other
+// bridge's look-up comes after the commit, and there is nothing to tell.
 void TestStoredRide::claimLostAfterTheCommitSaysTheRideIsThere() {
     int checks = 0;
     bridge_->booking.rides.setClaimCheck([&checks] {
         if (++checks == 2)
             throw ClaimLost(QStringLiteral("in/order.xml"));
     });
+    bool told = false;
     try {
         bridge_->book("5");
-        QFAIL("the lost claim was not reported");
     } catch (const ClaimLost &lost) {
         QVERIFY(lost.rideCommitted);
+        told = true;
     }
+    QCOMPARE(told, bridge_->database.kind() != TestDatabase::Kind::Sqlite);
     QCOMPARE(bridge_->scalar(QStringLiteral("select count(*) from planning")), 1);
     QCOMPARE(bridge_->scalar(QStringLiteral("select count(*) from TRANSACTIES")), 1);
 }
