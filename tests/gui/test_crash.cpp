@@ -49,9 +49,9 @@ bool longForm() {
 }
 
 const QStringList seams = {
-    QStringLiteral("before-post"),    QStringLiteral("after-post"), QStringLiteral("after-lookup"),
-    QStringLiteral("after-journal"),  QStringLiteral("after-ack"),  QStringLiteral("after-backup"),
-    QStringLiteral("after-progress"),
+    QStringLiteral("before-post"),   QStringLiteral("after-post"),     QStringLiteral("after-lookup"),
+    QStringLiteral("after-journal"), QStringLiteral("after-commit"),   QStringLiteral("after-ack"),
+    QStringLiteral("after-backup"),  QStringLiteral("after-progress"),
 };
 
 QByteArray orderRecord(int id) {
@@ -450,6 +450,9 @@ void TestCrash::killedAtEveryStepAndAtRandom() {
     for (const QString &seam : seams) {
         if (seam == QStringLiteral("after-backup") && !backups)
             continue;
+        // Rides commit in groups only on an SQLite file; a server commits each booking on its own.
+        if (seam == QStringLiteral("after-commit") && kind != TestDatabase::Kind::Sqlite)
+            continue;
         if (!scenario.runUntilSeam(seam + QStringLiteral(":2")))
             missed.append(seam);
     }
@@ -464,7 +467,8 @@ void TestCrash::killedAtEveryStepAndAtRandom() {
     QVERIFY(scenario.finish(1, longForm() ? 600000 : 30000));
     if (longForm())
         qInfo("%d orders, %lld seam kills, %d random kills, %lld ms", orders,
-              qlonglong(seams.size() - (backups ? 0 : 1)), kills, timer.elapsed());
+              qlonglong(seams.size() - (backups ? 0 : 1) - (kind == TestDatabase::Kind::Sqlite ? 0 : 1)),
+              kills, timer.elapsed());
     scenario.verifyEveryOrderOnce(ids, backups);
 }
 

@@ -65,9 +65,22 @@ public:
             return {false, id}; // as the booking does: a failure before the post refuses the record
         }
         stage(QStringLiteral("posting"), id);
-        rides.insert(key, id);
+        uncommitted.insert(key, id);
         stage(QStringLiteral("stored"), id);
         return {true, id};
+    }
+    // A new bridge process: what the last one left uncommitted went with it.
+    void groupRides() override { uncommitted.clear(); }
+    void commitRides() override {
+        // Taken out first: a stop here leaves it uncommitted, as a kill would.
+        const QMap<QString, QString> group = std::exchange(uncommitted, {});
+        for (const QString &id : group)
+            stage(QStringLiteral("committing"), id);
+        if (!group.isEmpty() && std::exchange(takeBackNext, false))
+            throw RecordWaits(
+                QStringLiteral("De database is vergrendeld; de laatst geboekte ritten zijn niet "
+                               "opgeslagen en worden opnieuw geboekt"));
+        rides.insert(group);
     }
     QStringList newTemporaryKeys(int count) override {
         QStringList keys;
@@ -76,7 +89,7 @@ public:
         return keys;
     }
     StoredRide finishStored(QStringView record, const QString &temporaryKey) override {
-        if (!rides.contains(temporaryKey))
+        if (!rides.contains(temporaryKey) && !uncommitted.contains(temporaryKey))
             return {};
         return {StoredRide::State::Found, idOf(record)};
     }
@@ -105,11 +118,14 @@ public:
         return count;
     }
 
-    QMap<QString, QString> rides; // key -> order id
+    QMap<QString, QString> rides;       // key -> order id
+    QMap<QString, QString> uncommitted; // booked since the last commit, seen only by this bridge
+    bool takeBackNext = false;          // the next commit takes its rides back, as a lost lock would
     int keysDrawn = 0;
     int nameCount = 60;
     QString unnameable; // an order id no acknowledgement name can be made of
-    // Called at "booking", "answering", "posting" and "stored" with the order id.
+    // Called at "booking", "answering", "posting" and "stored" with the order id, and at "committing" with
+    // each one booked since the last commit.
     std::function<void(const QString &stage, const QString &orderId)> onStage;
 
 private:
@@ -137,6 +153,8 @@ private slots:
     void acknowledgementNeverReplacesAnother();
     void answerWaitsWhileEveryNameIsTaken();
     void answersOfAFileGoOutInOrder();
+    void ridesTakenBackAreBookedAgainBeforeTheyAreAnswered_data();
+    void ridesTakenBackAreBookedAgainBeforeTheyAreAnswered();
     void recordThatKeepsWaitingIsRefusedAndLetGo();
     void refusalIsDecidedOnceThoughItsAnswerWaits();
     void journalLineOutsideTheInboxIsRefused();
@@ -207,7 +225,7 @@ void TestClaimedFiles::stoppedBridgeFinishesEveryOrderOnce_data() {
     QTest::addColumn<QString>("stage");
     QTest::addColumn<bool>("backups");
     for (const bool backups : {true, false}) {
-        for (const char *stage : {"booking", "posting", "stored", "answering"})
+        for (const char *stage : {"booking", "posting", "stored", "answering", "committing"})
             QTest::addRow("%s, backups %s", stage, backups ? "on" : "off")
                 << QString::fromLatin1(stage) << backups;
     }
@@ -222,8 +240,10 @@ void TestClaimedFiles::stoppedBridgeFinishesEveryOrderOnce() {
     const int batch = ClaimedFiles::batchSize;
     const QList<int> ids = range(1, 2 * batch + 3);
     drop(QStringLiteral("a.xml"), orders(ids));
+    // The first batch's rides commit before it is closed: stopped there, nothing is out yet.
+    const bool atTheFirstCommit = stage == QStringLiteral("committing");
     dispatch_->onStage = [&](const QString &at, const QString &orderId) {
-        if (at == stage && orderId == QString::number(2 * batch + 2))
+        if (at == stage && orderId == QString::number(atTheFirstCommit ? batch : 2 * batch + 2))
             throw Stop{};
     };
     QVERIFY_THROWS_EXCEPTION(Stop, poller_->RVXControllerTimer());
@@ -231,7 +251,7 @@ void TestClaimedFiles::stoppedBridgeFinishesEveryOrderOnce() {
     const QStringList names = outbox().keys();
     QCOMPARE(
         std::count_if(names.begin(), names.end(), [](const QString &name) { return !name.startsWith(u'.'); }),
-        batch);
+        atTheFirstCommit ? 0 : batch);
 
     restart();
     poller_->RVXControllerTimer();
@@ -240,7 +260,7 @@ void TestClaimedFiles::stoppedBridgeFinishesEveryOrderOnce() {
              QStringList{QStringLiteral(" - Onderbroken bestand %1 wordt hervat; %2 order(s) "
                                         "waren al afgehandeld")
                              .arg(joinPath(f_->folder.path(QStringLiteral("in")), QStringLiteral("a.xml")))
-                             .arg(batch)});
+                             .arg(atTheFirstCommit ? 0 : batch)});
     QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/BACKUPS/UIT")).size(), backups ? ids.size() : 0);
 }
 
@@ -417,6 +437,50 @@ void TestClaimedFiles::answersOfAFileGoOutInOrder() {
              (QMap<QString, int>{{QStringLiteral("1"), 1}, {QStringLiteral("2"), 1}}));
     QCOMPARE(f_->inboxEntries(), QStringList());
     QCOMPARE(f_->folder.list(QStringLiteral("program/RVX/VOORTGANG")), QStringList());
+}
+
+void TestClaimedFiles::ridesTakenBackAreBookedAgainBeforeTheyAreAnswered_data() {
+    QTest::addColumn<int>("takenBack");    // an order whose group's commit takes its rides back
+    QTest::addColumn<int>("filesWaiting"); // each says why once
+    QTest::newRow("the first batch's") << 1 << 1;
+    QTest::newRow("the end of the scan's") << ClaimedFiles::batchSize + 1 << 2;
+}
+
+// The rides of a group commit together; a commit that takes them back (a lock, a lost connection) must
+// not let their answers out. The file waits, and the next scan books each of them once and answers it.
+void TestClaimedFiles::ridesTakenBackAreBookedAgainBeforeTheyAreAnswered() {
+    QFETCH(int, takenBack);
+    QFETCH(int, filesWaiting);
+    const int batch = ClaimedFiles::batchSize;
+    const QList<int> ids = range(1, batch + 5);
+    drop(QStringLiteral("a.xml"), orders(ids.mid(0, batch + 3)));
+    drop(QStringLiteral("b.xml"), orders(ids.mid(batch + 3)));
+    dispatch_->onStage = [&](const QString &at, const QString &orderId) {
+        if (at == QStringLiteral("committing") && orderId == QString::number(takenBack))
+            dispatch_->takeBackNext = true;
+    };
+    poller_->RVXControllerTimer();
+    dispatch_->onStage = {};
+
+    QVERIFY(!dispatch_->ridesPerOrder().contains(QString::number(takenBack)));
+    const QMap<QString, int> stored = dispatch_->ridesPerOrder();
+    int published = 0;
+    const QMap<QString, QByteArray> out = outbox();
+    for (auto answer = out.cbegin(); answer != out.cend(); ++answer) {
+        if (answer.key().startsWith(u'.'))
+            continue; // staged, not out
+        const QString id = QString::fromUtf8(answer.value()).section(u':', 0, 0);
+        QVERIFY2(stored.value(id) == 1, qPrintable(id));
+        ++published;
+    }
+    QVERIFY(published < ids.size());
+    QCOMPARE(f_->logTexts()
+                 .filter(QRegularExpression(QStringLiteral("niet opgeslagen en worden opnieuw geboekt$")))
+                 .size(),
+             filesWaiting);
+
+    poller_->RVXControllerTimer();
+    verifyEveryOrderOnce(texts(ids));
 }
 
 void TestClaimedFiles::recordThatKeepsWaitingIsRefusedAndLetGo() {
