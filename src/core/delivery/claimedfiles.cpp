@@ -403,7 +403,7 @@ void ClaimedFiles::stageAnswer(ProgressRecord &r, int index, const Booked &booke
 }
 
 bool ClaimedFiles::rideGroupDue() const {
-    constexpr int maxRideGroupMs = 100;
+    constexpr int maxRideGroupMs = 50;
     return !uncommitted_.isEmpty() && oldestUncommitted_.elapsed() >= maxRideGroupMs;
 }
 
