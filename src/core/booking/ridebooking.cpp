@@ -17,6 +17,8 @@ namespace booking {
 namespace {
 
 const QString operationAborted = QStringLiteral("Operation aborted");
+// A group of rides ended without a commit by a fault whose own message went to its record.
+const QString groupEnded = QStringLiteral("De database heeft de openstaande transactie teruggedraaid");
 constexpr qsizetype maxWaitingRecords = 10000;
 
 } // namespace
@@ -238,7 +240,7 @@ void RideBooking::joinRideGroup() {
 void RideBooking::checkRideGroup() {
     if (rideGroup_ && !rideGroup_->live()) {
         rideGroup_.reset();
-        ridesTakenBack_ = QStringLiteral("De verbinding met de database is onderbroken");
+        ridesTakenBack_ = groupEnded;
     }
     if (ridesTakenBack_)
         throw PassingDatabaseFault(*ridesTakenBack_);
@@ -248,7 +250,7 @@ void RideBooking::commitRides() {
     const std::unique_ptr<AdoConnection::Transaction> group = std::move(rideGroup_);
     std::optional<QString> takenBack = std::exchange(ridesTakenBack_, std::nullopt);
     if (group && !group->live() && !takenBack)
-        takenBack = QStringLiteral("De verbinding met de database is onderbroken");
+        takenBack = groupEnded;
     if (group && !takenBack) {
         try {
             group->commit();
