@@ -90,10 +90,8 @@ void RowBuffer::load(const QSqlQuery &query, BackendKind backend) {
                 fieldrules::refuseOutOfRange(raw.toString(), fields_[i].spec->columnName());
             break;
         case FieldKind::Text:
-            values_[i] = raw.toString();
-            break;
         case FieldKind::LongText:
-            values_[i] = longText(raw.toString());
+            values_[i] = raw.toString(); // as the database holds it: the code page rule is for values set
             break;
         case FieldKind::DateTime:
             values_[i] = backend == BackendKind::Sqlite ? sqliteDateTime(raw.toString()) : raw.toDateTime();

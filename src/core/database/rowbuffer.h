@@ -60,7 +60,7 @@ public:
     void setDecimalSeparator(QChar separator) { decimalSeparator_ = separator; }
 
 private:
-    // A long text is held in UTF-8, other texts as QString.
+    // A long text that was set is held in UTF-8 (Utf8Text); other texts, and those loaded, as QString.
     using Value = std::variant<std::monostate, qint32, Currency, QString, QDateTime, Utf8Text>;
 
     int indexOf(QStringView field) const;
