@@ -9,6 +9,8 @@
 #include "core/database/ridequery.h"
 #include "core/settings/settings.h"
 
+#include <vector>
+
 namespace booking {
 namespace {
 
@@ -32,7 +34,7 @@ QString doorNumber(QStringView task) {
 }
 
 // The remark lines of the ride, each a fixed beginning and a value that stays a view into the order until
-// the long text is made: a large remark is copied once, into that text.
+// the long text is made: a large remark is copied once, into that text, in the form the row holds it.
 class RemarkLines {
 public:
     void add(QStringView prefix, QStringView value) {
@@ -45,19 +47,16 @@ public:
     }
     void prepend(const QString &line) { lines_.prepend({line, {}}); }
     bool isEmpty() const { return lines_.isEmpty(); }
-    // Every line followed by CR LF, the last one included.
-    QString text() const {
-        qsizetype size = 0;
-        for (const Line &line : lines_)
-            size += line.head.size() + line.value.size() + 2;
-        QString text;
-        text.reserve(size);
+    // Every line followed by CR LF, the last one included; views into the lines and the order.
+    std::vector<QStringView> parts() const {
+        std::vector<QStringView> parts;
+        parts.reserve(std::size_t(lines_.size()) * 3);
         for (const Line &line : lines_) {
-            text += line.head;
-            text += line.value;
-            text += QLatin1StringView("\r\n");
+            parts.push_back(line.head);
+            parts.push_back(line.value);
+            parts.push_back(u"\r\n");
         }
-        return text;
+        return parts;
     }
 
 private:
@@ -159,7 +158,7 @@ void fillRide(RideQuery &rit, const OrderBlocks &order, const Settings &settings
     if (needs.wheelchairPlaces > 0)
         remarks.prepend(QStringLiteral("Aantal rolstoelen: ") + QString::number(needs.wheelchairPlaces));
     if (!remarks.isEmpty())
-        rit.setText(u"pla_tekst", remarks.text());
+        rit.setJoinedText(u"pla_tekst", remarks.parts());
 }
 
 } // namespace booking

@@ -3,6 +3,7 @@
 #include "core/database/databasefault.h"
 #include "core/database/odbclink.h"
 #include "core/database/sqlitefile.h"
+#include "core/database/sqlitestatement.h"
 #include "core/database/statementwatch.h"
 #include "core/platform/paths.h"
 #include "core/platform/rvxerror.h"
@@ -503,6 +504,8 @@ QSqlQuery &AdoConnection::executePrepared(const QString &sql, const QVariantList
 QVariant AdoConnection::executeReturning(const QString &sql, const QVariantList &values) {
     QVariant first;
     runWithRetries(Access::Write, [&] {
+        if (plan_.kind == BackendKind::Sqlite)
+            return trySqliteNatively(sql, values, first);
         return tryPrepared(sql, values, [&](QSqlQuery &query) {
             // SQLite commits when the statement ends, and reports a failed commit at its last step.
             first = query.next() ? query.value(0) : QVariant();
@@ -515,6 +518,22 @@ QVariant AdoConnection::executeReturning(const QString &sql, const QVariantList 
         });
     });
     return first;
+}
+
+// The kept statement run through SQLite's own calls: see sqlitestatement.h.
+std::optional<AdoConnection::Failure>
+AdoConnection::trySqliteNatively(const QString &sql, const QVariantList &values, QVariant &first) {
+    std::optional<Failure> failure;
+    const QSqlQuery *query = preparedStatement(sql, failure);
+    if (!query)
+        return failure;
+    sqlitestatement::Outcome outcome = sqlitestatement::run(*query, values);
+    if (!outcome.error) {
+        first = std::move(outcome.first);
+        return std::nullopt;
+    }
+    prepared_.erase(sql); // prepared anew next time, like a kept statement the driver ran
+    return Failure{*outcome.error, isPassingSqliteFault(*outcome.error)};
 }
 
 bool AdoConnection::tryExecute(QSqlQuery &query, const QString &sql, const QVariantList &values) {

@@ -56,9 +56,11 @@ public:
     // connection and kept, and only bound anew. The query returned belongs to the connection: it is
     // valid until the next statement or close; read what it holds, then let go of it.
     QSqlQuery &executePrepared(const QString &sql, const QVariantList &values, Access access);
-    // A write whose statement reports a value of the row it wrote (INSERT ... RETURNING), prepared once
-    // like executePrepared. The statement is read to its end, so that it commits; a failure of the
-    // commit throws like a failure of the statement. Returns the first row's first value.
+    // A write whose statement may report a value of the row it wrote (INSERT ... RETURNING), prepared
+    // once like executePrepared. The statement is read to its end, so that it commits; a failure of the
+    // commit throws like a failure of the statement. Returns the first row's first value, none when it
+    // reports no row. On SQLite the values are bound through SQLite's own calls, and a Utf8Text is
+    // stored as the text it holds (sqlitestatement.h); on other drivers a Utf8Text must not be given.
     QVariant executeReturning(const QString &sql, const QVariantList &values);
 
     // Whether an insert can report the identity of the row it stored with "RETURNING <column>":
@@ -145,6 +147,7 @@ private:
     // false when reading met an error. A statement that failed is dropped, to be prepared anew.
     template <typename Read>
     std::optional<Failure> tryPrepared(const QString &sql, const QVariantList &values, Read read);
+    std::optional<Failure> trySqliteNatively(const QString &sql, const QVariantList &values, QVariant &first);
     void dropPreparedStatements();
     std::optional<sqlitefile::SharedFileTurn> sharedFileTurn() const;
     void connect();

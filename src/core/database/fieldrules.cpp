@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <limits>
+#include <span>
 
 namespace fieldrules {
 namespace {
@@ -114,6 +115,55 @@ bool isWholeNumber(QStringView text) {
     return true;
 }
 
+bool keptByCodePage(QChar c) {
+    return c.unicode() < 0x80 || ansi::canEncode(c);
+}
+
+// The characters of the text the parts make together, as the code page holds them: one the code page
+// lacks becomes "?", and so does a pair of surrogates, one "?" for the pair even where it straddles two
+// parts. `take` takes each character in turn and returns false to stop.
+template <typename Take> void forEachAnsiCharacter(std::span<const QStringView> parts, Take take) {
+    const QChar missing(u'?');
+    bool highSurrogateBefore = false;
+    for (QStringView part : parts) {
+        for (QChar c : part) {
+            if (highSurrogateBefore) {
+                highSurrogateBefore = false;
+                if (!take(missing))
+                    return;
+                if (c.isLowSurrogate())
+                    continue; // the pair's "?" is written
+            }
+            if (c.isHighSurrogate())
+                highSurrogateBefore = true;
+            else if (!take(keptByCodePage(c) ? c : missing))
+                return;
+        }
+    }
+    if (highSurrogateBefore)
+        take(missing);
+}
+
+qsizetype utf8Length(QChar c) {
+    return c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+}
+
+// A character of the code page: never a surrogate, so at most three bytes.
+char *writeUtf8(QChar c, char *out) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) {
+        *out++ = char(u);
+    } else if (u < 0x800) {
+        *out++ = char(0xC0 | (u >> 6));
+        *out++ = char(0x80 | (u & 0x3F));
+    } else {
+        *out++ = char(0xE0 | (u >> 12));
+        *out++ = char(0x80 | ((u >> 6) & 0x3F));
+        *out++ = char(0x80 | (u & 0x3F));
+    }
+    return out;
+}
+
 } // namespace
 
 QString ansiText(QString text, int maxLength) {
@@ -129,16 +179,28 @@ QString ansiText(QString text, int maxLength) {
     QString out;
     out.reserve(limit);
     out.append(QStringView(text).first(kept));
-    for (qsizetype i = kept; i < text.size() && (maxLength < 0 || out.size() < maxLength); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            out += QLatin1Char('?'); // one character that the code page lacks, not two
-            ++i;
-        } else {
-            // A character the code page holds maps to a byte of its own, and that byte back to it.
-            out += ansi::canEncode(c) ? c : QLatin1Char('?');
-        }
-    }
+    const QStringView rest = QStringView(text).sliced(kept);
+    forEachAnsiCharacter({&rest, 1}, [&](QChar c) {
+        if (maxLength >= 0 && out.size() >= maxLength)
+            return false;
+        out += c;
+        return true;
+    });
+    return out;
+}
+
+QByteArray ansiUtf8Text(std::span<const QStringView> parts) {
+    qsizetype size = 0;
+    forEachAnsiCharacter(parts, [&](QChar c) {
+        size += utf8Length(c);
+        return true;
+    });
+    QByteArray out(size, Qt::Uninitialized);
+    char *end = out.data();
+    forEachAnsiCharacter(parts, [&](QChar c) {
+        end = writeUtf8(c, end);
+        return true;
+    });
     return out;
 }
 

@@ -2,10 +2,12 @@
 
 #include "core/database/currency.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
+#include <span>
 
 // The conversions a value undergoes when it is set into a column of the ride row. Each throws RvxError
 // with the message the operator sees when the value does not fit.
@@ -15,6 +17,9 @@ namespace fieldrules {
 // maxLength characters; a negative maxLength keeps it whole. A text the code page holds whole is given
 // back as it is, without a copy.
 QString ansiText(QString text, int maxLength = -1);
+// The text the parts make together, whole, as ansiText keeps it, in UTF-8: a long text made once, in the
+// form it is stored in, without a UTF-16 copy of the whole.
+QByteArray ansiUtf8Text(std::span<const QStringView> parts);
 
 // Empty text gives no value (NULL). Otherwise a whole 32-bit number, else
 // "'<text>' is not a valid integer value for field '<field>'".

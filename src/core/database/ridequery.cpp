@@ -103,13 +103,17 @@ void RideQuery::post() {
         throw RvxError(name_ + QStringLiteral(": Dataset not in edit or insert mode"));
     storedIdentity_.reset();
     const std::vector<int> fields = row_.assignedFields();
+    const bool reportIdentity = connection_.insertReportsIdentity(); // connects first when needed
+    const BackendKind backend = connection_.backend();
     QVariantList values;
     values.reserve(qsizetype(fields.size()));
     for (int index : fields)
-        values.append(row_.databaseValue(index, connection_.backend()));
-    // The identity straight from the insert spares a look-up; the statement is the same either way.
-    if (connection_.insertReportsIdentity()) {
-        const QVariant identity = connection_.executeReturning(insertStatement(fields, true), values);
+        values.append(row_.databaseValue(index, backend));
+    // The identity straight from the insert spares a look-up; the statement is the same either way. On
+    // SQLite the insert goes the way that binds the long text as the UTF-8 the row holds.
+    if (reportIdentity || backend == BackendKind::Sqlite) {
+        const QVariant identity =
+            connection_.executeReturning(insertStatement(fields, reportIdentity), values);
         if (!identity.isNull())
             storedIdentity_ = qint32(identity.toLongLong());
     } else {

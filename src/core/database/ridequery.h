@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 class AdoConnection;
@@ -53,6 +54,9 @@ public:
     std::optional<qint32> storedIdentity() const { return storedIdentity_; }
 
     void setText(QStringView field, QString value) { writable().setText(field, std::move(value)); }
+    void setJoinedText(QStringView field, std::span<const QStringView> parts) {
+        writable().setJoinedText(field, parts);
+    }
     void setInteger(QStringView field, qint32 value) { writable().setInteger(field, value); }
     void setCurrency(QStringView field, Currency value) { writable().setCurrency(field, value); }
     void setDateTime(QStringView field, const QDateTime &value) { writable().setDateTime(field, value); }

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -27,6 +28,19 @@ QDateTime sqliteDateTime(const QString &text) {
 // An empty text that stays a text: Qt binds a null QString as NULL.
 QString storedText(const QString &text) {
     return text.isNull() ? QString(QLatin1StringView("")) : text;
+}
+
+Utf8Text longText(QStringView text) {
+    return {fieldrules::ansiUtf8Text({&text, 1})};
+}
+
+// The text a value holds, in whichever form it is held.
+template <typename Value> std::optional<QString> heldText(const Value &value) {
+    if (const auto *text = std::get_if<QString>(&value))
+        return *text;
+    if (const auto *utf8 = std::get_if<Utf8Text>(&value))
+        return QString::fromUtf8(utf8->bytes);
+    return std::nullopt;
 }
 
 } // namespace
@@ -77,7 +91,7 @@ void RowBuffer::load(const QSqlQuery &query, BackendKind backend) {
             break;
         case FieldKind::Text:
         case FieldKind::LongText:
-            values_[i] = raw.toString();
+            values_[i] = raw.toString(); // as the database holds it: the code page rule is for values set
             break;
         case FieldKind::DateTime:
             values_[i] = backend == BackendKind::Sqlite ? sqliteDateTime(raw.toString()) : raw.toDateTime();
@@ -130,7 +144,7 @@ void RowBuffer::setText(QStringView field, QString value) {
     case FieldKind::Text:
         return assign(index, storedText(fieldrules::ansiText(std::move(value), bound.textLimit)));
     case FieldKind::LongText:
-        return assign(index, storedText(fieldrules::ansiText(std::move(value))));
+        return assign(index, longText(value));
     case FieldKind::Identity:
     case FieldKind::Integer:
         if (const auto number = fieldrules::integerFromText(value, bound.spec->columnName()))
@@ -144,6 +158,16 @@ void RowBuffer::setText(QStringView field, QString value) {
     case FieldKind::DateTime:
         refuseConversion(index, "tekst");
     }
+}
+
+void RowBuffer::setJoinedText(QStringView field, std::span<const QStringView> parts) {
+    const int index = writableIndexOf(field);
+    if (fields_[std::size_t(index)].spec->kind == FieldKind::LongText)
+        return assign(index, Utf8Text{fieldrules::ansiUtf8Text(parts)});
+    QString joined;
+    for (QStringView part : parts)
+        joined += part;
+    setText(field, std::move(joined));
 }
 
 void RowBuffer::setInteger(QStringView field, qint32 value) {
@@ -200,11 +224,9 @@ QString RowBuffer::text(QStringView field) const {
         return QString::number(*number);
     if (const auto *amount = std::get_if<Currency>(&value))
         return amount->toString(decimalSeparator_);
-    if (const auto *text = std::get_if<QString>(&value))
-        return *text;
     if (const auto *moment = std::get_if<QDateTime>(&value))
         return moment->toString(sqliteDateTimeFormat);
-    return {};
+    return heldText(value).value_or(QString());
 }
 
 qint32 RowBuffer::integer(QStringView field) const {
@@ -214,7 +236,7 @@ qint32 RowBuffer::integer(QStringView field) const {
         return *number;
     if (const auto *amount = std::get_if<Currency>(&value))
         return fieldrules::integerFromCurrency(*amount, listed_[std::size_t(index)].columnName());
-    if (const auto *text = std::get_if<QString>(&value))
+    if (const auto text = heldText(value))
         return fieldrules::integerFromText(*text, listed_[std::size_t(index)].columnName()).value_or(0);
     if (std::holds_alternative<QDateTime>(value))
         refuseConversion(index, "geheel getal");
@@ -228,7 +250,7 @@ Currency RowBuffer::currency(QStringView field) const {
         return Currency::fromInteger(*number);
     if (const auto *amount = std::get_if<Currency>(&value))
         return *amount;
-    if (const auto *text = std::get_if<QString>(&value))
+    if (const auto text = heldText(value))
         return fieldrules::decimalFromText(*text, listed_[std::size_t(index)].columnName(), decimalSeparator_)
             .value_or(Currency());
     if (std::holds_alternative<QDateTime>(value))
@@ -274,6 +296,11 @@ QVariant RowBuffer::databaseValue(int index, BackendKind backend) const {
         return QVariant(QMetaType::fromType<double>());
     case FieldKind::Text:
     case FieldKind::LongText:
+        if (const auto *utf8 = std::get_if<Utf8Text>(&value)) {
+            if (backend == BackendKind::Sqlite)
+                return QVariant::fromValue(*utf8);
+            return storedText(QString::fromUtf8(utf8->bytes));
+        }
         if (const auto *text = std::get_if<QString>(&value))
             return *text;
         return QVariant(QMetaType::fromType<QString>());

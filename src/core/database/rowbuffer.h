@@ -3,6 +3,7 @@
 #include "core/database/backendplan.h"
 #include "core/database/columncheck.h"
 #include "core/database/currency.h"
+#include "core/database/utf8text.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -33,6 +34,9 @@ public:
     // Setting a value converts it by the column's kind (see fieldrules.h) and marks the column assigned.
     // A value that does not fit its column is refused, never wrapped; an invalid date-time is refused.
     void setText(QStringView field, QString value);
+    // The text the parts make together. A long text is made straight into the form it is held in, so that
+    // a large one is never held in full twice.
+    void setJoinedText(QStringView field, std::span<const QStringView> parts);
     void setInteger(QStringView field, qint32 value);
     void setCurrency(QStringView field, Currency value);
     void setDateTime(QStringView field, const QDateTime &value);
@@ -49,13 +53,15 @@ public:
     // The columns given a value since the last clear(), in the order of the listed fields.
     std::vector<int> assignedFields() const;
     const BoundField &field(int index) const { return fields_[std::size_t(index)]; }
-    // The value as it is handed to the database: a typed NULL, or the value in the column's scale.
+    // The value as it is handed to the database: a typed NULL, or the value in the column's scale. A long
+    // text goes to SQLite as the Utf8Text it is held in (see AdoConnection::executeReturning).
     QVariant databaseValue(int index, BackendKind backend) const;
 
     void setDecimalSeparator(QChar separator) { decimalSeparator_ = separator; }
 
 private:
-    using Value = std::variant<std::monostate, qint32, Currency, QString, QDateTime>;
+    // A long text that was set is held in UTF-8 (Utf8Text); other texts, and those loaded, as QString.
+    using Value = std::variant<std::monostate, qint32, Currency, QString, QDateTime, Utf8Text>;
 
     int indexOf(QStringView field) const;
     int writableIndexOf(QStringView field) const;

@@ -269,8 +269,11 @@ void TestRideBooking::quoteInTheRemarkIsStoredAsIs() {
 
 void TestRideBooking::failedJournalStillAcceptsTheOrder() {
     QVERIFY(bridge_->database.exec(QStringLiteral("drop table TRANSACTIES")));
-    bridge_->receive(order("<orderId>88</orderId>\r\n"));
+    bridge_->receive(order("<orderId>88</orderId>\r\n<comment>Graag aanbellen</comment>\r\n"));
     QCOMPARE(count("planning"), 1);
+    // The ride went in a second time, on its own, with the whole row the first one had.
+    QCOMPARE(bridge_->database.scalar(QStringLiteral("select pla_tekst from planning")).toString(),
+             QStringLiteral("Opmerking: Graag aanbellen\r\n"));
     // The order's line stays; the failure follows it as an error line.
     QCOMPARE(bridge_->log.lines().size(), 2);
     QVERIFY(bridge_->log.lines().first().contains(QStringLiteral(" - order: 88")));

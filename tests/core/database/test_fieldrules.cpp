@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <limits>
+#include <vector>
 
 #include <optional>
 
@@ -14,6 +15,8 @@ class TestFieldRules : public QObject {
 private slots:
     void ansiTextKeepsWhatTheCodePageHolds_data();
     void ansiTextKeepsWhatTheCodePageHolds();
+    void longTextJoinedInUtf8_data();
+    void longTextJoinedInUtf8();
     void integerFromText_data();
     void integerFromText();
     void decimalFromText_data();
@@ -43,6 +46,47 @@ void TestFieldRules::ansiTextKeepsWhatTheCodePageHolds() {
     QFETCH(int, limit);
     QFETCH(QString, expected);
     QCOMPARE(fieldrules::ansiText(text, limit), expected);
+}
+
+void TestFieldRules::longTextJoinedInUtf8_data() {
+    QTest::addColumn<QStringList>("parts");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("plain lines") << QStringList{QStringLiteral("Opmerking: "), QStringLiteral("bellen"),
+                                                QStringLiteral("\r\n")}
+                                 << QByteArray("Opmerking: bellen\r\n");
+    QTest::newRow("code page letters in two and three bytes")
+        << QStringList{QStringLiteral("\u00e9\u20ac"), QStringLiteral("\u0081\u0178")}
+        << QByteArray("\xc3\xa9\xe2\x82\xac\xc2\x81\xc5\xb8");
+    QTest::newRow("missing letters become ?") << QStringList{QStringLiteral("\u0141\u00f3d\u017a")}
+                                              << QByteArray("?\xc3\xb3"
+                                                            "d?");
+    QTest::newRow("a pair of surrogates is one ?")
+        << QStringList{QStringLiteral("a\U0001F695b")} << QByteArray("a?b");
+    QTest::newRow("a pair split over two parts is one ?")
+        << QStringList{QStringLiteral("a") + QChar(0xD83D), QString(QChar(0xDE95)) + QStringLiteral("b")}
+        << QByteArray("a?b");
+    QTest::newRow("a lone high surrogate before a part, and at the end")
+        << QStringList{QString(QChar(0xD83D)), QStringLiteral("x"), QString(QChar(0xD83D))}
+        << QByteArray("?x?");
+    QTest::newRow("a lone low surrogate")
+        << QStringList{QString(QChar(0xDE95)) + QStringLiteral("x")} << QByteArray("?x");
+    QTest::newRow("two high surrogates, then a low one")
+        << QStringList{QString(QChar(0xD83D)), QString(QChar(0xD83D)) + QChar(0xDE95)} << QByteArray("??");
+    QTest::newRow("a NUL character is kept")
+        << QStringList{QString(QChar(0)) + QStringLiteral("a")} << QByteArray("\0a", 2);
+    QTest::newRow("empty parts") << QStringList{QString(), QStringLiteral(""), QString()} << QByteArray("");
+    QTest::newRow("no parts") << QStringList{} << QByteArray("");
+}
+
+// The bytes SQLite stored for a long text before it was made in UTF-8: the code page rule on the joined
+// text, in UTF-8.
+void TestFieldRules::longTextJoinedInUtf8() {
+    QFETCH(QStringList, parts);
+    QFETCH(QByteArray, expected);
+    std::vector<QStringView> views(parts.cbegin(), parts.cend());
+    const QByteArray actual = fieldrules::ansiUtf8Text(views);
+    QCOMPARE(actual, expected);
+    QCOMPARE(actual, fieldrules::ansiText(parts.join(QString())).toUtf8());
 }
 
 void TestFieldRules::integerFromText_data() {

@@ -5,11 +5,13 @@
 
 #include <QTest>
 
+#include <vector>
+
 namespace {
 
 const QString emptyRide = QStringLiteral("SELECT * FROM PLANNING WHERE 1=0");
 
-enum class Setter { Text, Integer, Currency, DateTime };
+enum class Setter { Text, JoinedText, Integer, Currency, DateTime, Null };
 
 } // namespace
 
@@ -164,6 +166,19 @@ void TestRideQuery::valuesFollowTheFieldRules_data() {
         QStringLiteral("a?b"), QStringLiteral("a?b"));
     row("empty text stays text", "pla_filter", Setter::Text, QString(), QString(), QStringLiteral(""));
     row("long text kept whole", "pla_tekst", Setter::Text, longText, longText, longText);
+    const QString foreign =
+        QStringLiteral("Z\u00fcrich \u20ac \u0142\u00f3d\u017a \U0001F695\r\n").repeated(300);
+    const QString foreignKept = QStringLiteral("Z\u00fcrich \u20ac ?\u00f3d? ?\r\n").repeated(300);
+    row("long text in the ANSI code page", "pla_tekst", Setter::Text, foreign, foreignKept, foreignKept);
+    row("empty long text stays text", "pla_tekst", Setter::Text, QString(), QString(), QStringLiteral(""));
+    row("long text NULL", "pla_tekst", Setter::Null, QVariant(), QString(), QVariant());
+    row("remark lines joined, a pair of surrogates split between two", "pla_tekst", Setter::JoinedText,
+        QStringList{QStringLiteral("Opmerking: a") + QChar(0xD83D), QChar(0xDE95) + QStringLiteral("b"),
+                    QStringLiteral("\r\n")},
+        QStringLiteral("Opmerking: a?b\r\n"), QStringLiteral("Opmerking: a?b\r\n"));
+    row("parts joined into a short text column", "pla_ophstad", Setter::JoinedText,
+        QStringList{QStringLiteral("Z\u00fcrich "), QStringLiteral("\u0142\u00f3d\u017a")},
+        QStringLiteral("Z\u00fcrich ?\u00f3d?"), QStringLiteral("Z\u00fcrich ?\u00f3d?"));
     row("integer from text", "pla_extern", Setter::Text, QStringLiteral("123456"), QStringLiteral("123456"),
         123456);
     row("integer from empty text is NULL", "pla_extern", Setter::Text, QString(), QString(), QVariant());
@@ -196,6 +211,12 @@ void TestRideQuery::valuesFollowTheFieldRules() {
     case Setter::Text:
         RVX_TRY(rit->setText(field, input.toString()));
         break;
+    case Setter::JoinedText: {
+        const QStringList parts = input.toStringList();
+        const std::vector<QStringView> views(parts.cbegin(), parts.cend());
+        RVX_TRY(rit->setJoinedText(field, views));
+        break;
+    }
     case Setter::Integer:
         RVX_TRY(rit->setInteger(field, input.toInt()));
         break;
@@ -204,6 +225,9 @@ void TestRideQuery::valuesFollowTheFieldRules() {
         break;
     case Setter::DateTime:
         RVX_TRY(rit->setDateTime(field, input.toDateTime()));
+        break;
+    case Setter::Null:
+        RVX_TRY(rit->setNull(field));
         break;
     }
     QCOMPARE(rit->text(field), readBack);
@@ -223,6 +247,14 @@ void TestRideQuery::valuesFollowTheFieldRules() {
     } else {
         QVERIFY(!actual.isNull());
         QCOMPARE(actual.toString(), stored.toString());
+        if (f->database.kind() == TestDatabase::Kind::Sqlite && stored.typeId() == QMetaType::QString) {
+            // Stored as a text, in the UTF-8 the database file holds, never as bytes of another kind.
+            const QVariantMap kept = f->database.row(
+                QStringLiteral("SELECT typeof(%1) AS type, hex(%1) AS bytes FROM planning").arg(field));
+            QCOMPARE(kept.value(QStringLiteral("type")).toString(), QStringLiteral("text"));
+            QCOMPARE(kept.value(QStringLiteral("bytes")).toByteArray(),
+                     stored.toString().toUtf8().toHex().toUpper());
+        }
     }
 }
 
