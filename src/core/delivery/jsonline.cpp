@@ -7,84 +7,94 @@
 
 namespace {
 
-char hexDigit(unsigned value) {
-    return "0123456789abcdef"[value & 0xf];
+// Writes at `at`, which has room for the longest form of the unit (six bytes), and returns the end.
+char *writeEscape(char *at, char16_t unit) {
+    static constexpr char hex[] = "0123456789abcdef";
+    *at++ = '\\';
+    *at++ = 'u';
+    *at++ = hex[(unit >> 12) & 0xf];
+    *at++ = hex[(unit >> 8) & 0xf];
+    *at++ = hex[(unit >> 4) & 0xf];
+    *at++ = hex[unit & 0xf];
+    return at;
 }
 
-void appendEscape(QByteArray &out, char16_t unit) {
-    out += "\\u";
-    out += hexDigit(unit >> 12);
-    out += hexDigit(unit >> 8);
-    out += hexDigit(unit >> 4);
-    out += hexDigit(unit);
-}
-
-void appendAscii(QByteArray &out, char16_t c) {
+char *writeAscii(char *at, char16_t c) {
+    char named = 0;
     switch (c) {
     case u'"':
-        out += "\\\"";
-        return;
+        named = '"';
+        break;
     case u'\\':
-        out += "\\\\";
-        return;
+        named = '\\';
+        break;
     case u'\b':
-        out += "\\b";
-        return;
+        named = 'b';
+        break;
     case u'\f':
-        out += "\\f";
-        return;
+        named = 'f';
+        break;
     case u'\n':
-        out += "\\n";
-        return;
+        named = 'n';
+        break;
     case u'\r':
-        out += "\\r";
-        return;
+        named = 'r';
+        break;
     case u'\t':
-        out += "\\t";
-        return;
+        named = 't';
+        break;
     default:
         if (c < 0x20)
-            appendEscape(out, c);
-        else
-            out += char(c);
+            return writeEscape(at, c);
+        *at++ = char(c);
+        return at;
     }
+    *at++ = '\\';
+    *at++ = named;
+    return at;
 }
 
-void appendUtf8(QByteArray &out, char32_t c) {
+char *writeUtf8(char *at, char32_t c) {
     if (c < 0x800) {
-        out += char(0xc0 | (c >> 6));
+        *at++ = char(0xc0 | (c >> 6));
     } else if (c < 0x10000) {
-        out += char(0xe0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3f));
+        *at++ = char(0xe0 | (c >> 12));
+        *at++ = char(0x80 | ((c >> 6) & 0x3f));
     } else {
-        out += char(0xf0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3f));
-        out += char(0x80 | ((c >> 6) & 0x3f));
+        *at++ = char(0xf0 | (c >> 18));
+        *at++ = char(0x80 | ((c >> 12) & 0x3f));
+        *at++ = char(0x80 | ((c >> 6) & 0x3f));
     }
-    out += char(0x80 | (c & 0x3f));
+    *at++ = char(0x80 | (c & 0x3f));
+    return at;
 }
 
 } // namespace
 
 void appendJsonString(QByteArray &out, QStringView value) {
-    out.reserve(out.size() + value.size() + 2);
-    out += '"';
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const char16_t c = value[i].unicode();
-        if (c < 0x80) {
-            appendAscii(out, c);
-        } else if (c == 0xfeff) {
-            appendEscape(out, c);
-        } else if (QChar::isHighSurrogate(c) && i + 1 < value.size() &&
-                   QChar::isLowSurrogate(value[i + 1].unicode())) {
-            appendUtf8(out, QChar::surrogateToUcs4(c, value[++i].unicode()));
-        } else if (QChar::isSurrogate(c)) {
-            appendEscape(out, c); // half a pair has no UTF-8
+    // Six bytes is the most a UTF-16 unit becomes (an escape); a pair becomes four.
+    const qsizetype start = out.size();
+    out.resize(start + 6 * value.size() + 2);
+    char *at = out.data() + start;
+    *at++ = '"';
+    const char16_t *c = value.utf16();
+    const char16_t *const end = c + value.size();
+    while (c != end) {
+        if (*c < 0x80) {
+            at = writeAscii(at, *c++);
+        } else if (*c == 0xfeff) {
+            at = writeEscape(at, *c++);
+        } else if (QChar::isHighSurrogate(*c) && c + 1 != end && QChar::isLowSurrogate(c[1])) {
+            at = writeUtf8(at, QChar::surrogateToUcs4(c[0], c[1]));
+            c += 2;
+        } else if (QChar::isSurrogate(*c)) {
+            at = writeEscape(at, *c++); // half a pair has no UTF-8
         } else {
-            appendUtf8(out, c);
+            at = writeUtf8(at, *c++);
         }
     }
-    out += '"';
+    *at++ = '"';
+    out.truncate(at - out.constData());
 }
 
 JsonLine &JsonLine::member(const QByteArray &name, QByteArray json) {
