@@ -84,13 +84,18 @@ namespace {
 
 // The names differ in their seconds alone: `prefix` is "Vorta_" code "_" identifier "_".
 QString fileNameAt(const QString &prefix, const QString &monthText, int second) {
-    const QString secondText = QString::number(second);
+    const char16_t tens = char16_t(u'0' + second / 10);
+    const char16_t ones = char16_t(u'0' + second % 10);
     QString name;
-    name.reserve(prefix.size() + monthText.size() + 2 * secondText.size() + 4);
+    name.reserve(prefix.size() + monthText.size() + 8);
     name += prefix;
-    name += secondText;
+    if (second >= 10)
+        name += QChar(tens);
+    name += QChar(ones);
     name += monthText;
-    name += secondText;
+    if (second >= 10)
+        name += QChar(tens);
+    name += QChar(ones);
     name += u".xml";
     return name;
 }
