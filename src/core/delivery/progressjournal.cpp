@@ -149,7 +149,8 @@ Line decode(const QByteArray &line, ProgressRecord &r, QString &owner) {
 } // namespace
 
 QString ProgressRecord::stagedAnswerPath(const QString &outbox, int index) const {
-    return joinPath(outbox, QStringLiteral(".rvx-%1-%2.tmp").arg(token).arg(index));
+    return joinPath(outbox, QLatin1StringView(".rvx-") + token + QLatin1Char('-') + QString::number(index) +
+                                QLatin1StringView(".tmp"));
 }
 
 ProgressJournal::ProgressJournal(QString folder)
