@@ -25,61 +25,111 @@ bool fitsInFileName(const QString &text) {
 Acknowledgement::Acknowledgement(const Clock &clock)
     : clock_(clock) {}
 
+namespace {
+
+// Zero-padded to `width` digits, as the date formats "yyyy", "MM", "HH" write a number.
+void appendNumber(QString &out, int value, int width) {
+    const QString digits = QString::number(value);
+    for (qsizetype pad = width - digits.size(); pad > 0; --pad)
+        out += u'0';
+    out += digits;
+}
+
+} // namespace
+
 QByteArray Acknowledgement::content(const QString &orderId, const QString &code, const QDate &date,
                                     const QTime &time) {
-    const QStringList lines = {
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>"),
-        QStringLiteral("<exchanges version=\"3.0\">"),
-        QStringLiteral("<order_exchange>"),
-        QStringLiteral("<actor>VORTA</actor>"),
-        QLatin1StringView("<orderId>") + orderId + QLatin1StringView("</orderId>"),
-        QStringLiteral("<taskevents>"),
-        QStringLiteral("<taskevent>"),
-        QLatin1StringView("<taskevent_DateTime>") + date.toString(u"yyyy-MM-dd") + QLatin1Char('T') +
-            time.toString(u"HH:mm:ss") + QLatin1StringView("</taskevent_DateTime>"),
-        QLatin1StringView("<TaskEventKindCode>") + code + QLatin1StringView("</TaskEventKindCode>"),
-        QStringLiteral("</taskevent>"),
-        QStringLiteral("</taskevents>"),
-        QStringLiteral("</order_exchange>"),
-        QStringLiteral("</exchanges>"),
-    };
-    const QString text = lines.join(u"\r\n") + u"\r\n";
+    // Written out rather than through the date and time formats: the answer is made for every order.
+    QString text;
+    text.reserve(400 + orderId.size() + code.size());
+    text += u"<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n"
+            u"<exchanges version=\"3.0\">\r\n"
+            u"<order_exchange>\r\n"
+            u"<actor>VORTA</actor>\r\n"
+            u"<orderId>";
+    text += orderId;
+    text += u"</orderId>\r\n"
+            u"<taskevents>\r\n"
+            u"<taskevent>\r\n"
+            u"<taskevent_DateTime>";
+    if (date.isValid() && date.year() >= 0 && date.year() <= 9999) {
+        appendNumber(text, date.year(), 4);
+        text += u'-';
+        appendNumber(text, date.month(), 2);
+        text += u'-';
+        appendNumber(text, date.day(), 2);
+    } else {
+        text += date.toString(u"yyyy-MM-dd");
+    }
+    text += u'T';
+    if (time.isValid()) {
+        appendNumber(text, time.hour(), 2);
+        text += u':';
+        appendNumber(text, time.minute(), 2);
+        text += u':';
+        appendNumber(text, time.second(), 2);
+    }
+    text += u"</taskevent_DateTime>\r\n"
+            u"<TaskEventKindCode>";
+    text += code;
+    text += u"</TaskEventKindCode>\r\n"
+            u"</taskevent>\r\n"
+            u"</taskevents>\r\n"
+            u"</order_exchange>\r\n"
+            u"</exchanges>\r\n";
     return ansi::encode(text);
 }
 
 namespace {
 
-QString fileNameAt(const QString &code, const QString &orderId, int month, int second) {
-    const QString secondText = QString::number(second);
-    return QLatin1StringView("Vorta_") + code + QLatin1Char('_') + orderId + QLatin1Char('_') + secondText +
-           QString::number(month) + secondText + QLatin1StringView(".xml");
+// The names differ in their seconds alone: `prefix` is "Vorta_" code "_" identifier "_".
+QString fileNameAt(const QString &prefix, const QString &monthText, int second) {
+    const char16_t tens = char16_t(u'0' + second / 10);
+    const char16_t ones = char16_t(u'0' + second % 10);
+    QString name;
+    name.reserve(prefix.size() + monthText.size() + 8);
+    name += prefix;
+    if (second >= 10)
+        name += QChar(tens);
+    name += QChar(ones);
+    name += monthText;
+    if (second >= 10)
+        name += QChar(tens);
+    name += QChar(ones);
+    name += u".xml";
+    return name;
+}
+
+QString namePrefix(const QString &code, const QString &orderId) {
+    return QLatin1StringView("Vorta_") + code + QLatin1Char('_') + orderId + QLatin1Char('_');
 }
 
 } // namespace
 
 QString Acknowledgement::fileName(const QString &code, const QString &orderId, const QDateTime &at) {
-    return fileNameAt(code, orderId, at.date().month(), at.time().second());
+    return fileNameAt(namePrefix(code, orderId), QString::number(at.date().month()), at.time().second());
 }
 
 QByteArray Acknowledgement::bytes(const QString &orderId, const QString &code) const {
-    const QDate date = clock_.now().date();
-    const QTime time = clock_.now().time();
-    return content(orderId, code, date, time);
+    // One reading for both: two could straddle midnight and give the day before with the new day's time.
+    const QDateTime now = clock_.now();
+    return content(orderId, code, now.date(), now.time());
 }
 
 QStringList Acknowledgement::names(const QString &orderId, const QString &code) const {
     // Only the second value changes between the names, so they are made from the month and the second
     // alone: no date arithmetic, which costs a time-zone look-up each time.
     const QDateTime now = clock_.now();
-    const int month = now.date().month();
+    const QString prefix = namePrefix(code, orderId);
+    const QString monthText = QString::number(now.date().month());
     const int second = now.time().second();
-    const QString name = fileNameAt(code, orderId, month, second);
+    const QString name = fileNameAt(prefix, monthText, second);
     if (!fitsInFileName(name))
         throw RvxError(QStringLiteral("Bevestiging niet geschreven: de bestandsnaam %1 bevat tekens die "
                                       "niet in een bestandsnaam mogen.")
                            .arg(name));
     // The longest name of the form has two two-digit seconds; a file system takes 255 bytes at most.
-    if (QFile::encodeName(fileNameAt(code, orderId, month, 59)).size() > 255)
+    if (QFile::encodeName(fileNameAt(prefix, monthText, 59)).size() > 255)
         throw RvxError(
             QStringLiteral("Bevestiging niet geschreven: de bestandsnaam voor order %1 is te "
                            "lang voor het bestandssysteem.")
@@ -87,7 +137,7 @@ QStringList Acknowledgement::names(const QString &orderId, const QString &code) 
     QStringList all{name};
     all.reserve(60);
     for (int step = 1; step < 60; ++step)
-        all.append(fileNameAt(code, orderId, month, (second + step) % 60));
+        all.append(fileNameAt(prefix, monthText, (second + step) % 60));
     return all;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/randomsource.h"
+#include "core/platform/timestamps.h"
 
 #include <QThread>
 
@@ -21,8 +22,8 @@ void TemporaryKeys::setStoredCheck(StoredCheck stored) {
 }
 
 QString TemporaryKeys::stampOf(const QDateTime &at) const {
-    return QLatin1Char('P') + at.toString(QStringLiteral("yyyyMMddhhmmss")) +
-           QString::number(at.date().month()) + QString::number(at.time().second());
+    return QLatin1Char('P') + timestamps::compact(at) + QString::number(at.date().month()) +
+           QString::number(at.time().second());
 }
 
 QString TemporaryKeys::any() {

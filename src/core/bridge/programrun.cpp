@@ -7,6 +7,7 @@
 #include "core/bridge/headlessapplication.h"
 #include "core/bridge/launchoptions.h"
 #include "core/bridge/preflightcheck.h"
+#include "core/platform/systemzone.h"
 #include "core/settings/settingsfile.h"
 
 #include <QStringList>
@@ -77,6 +78,7 @@ int runCheck(int &argc, char **argv, const LaunchOptions &options) {
 }
 
 int launchBridge(int &argc, char **argv, WindowRun runWindow) {
+    systemzone::hold();
     const LaunchOptions options = parseLaunchOptions(commandLine(argc, argv));
     switch (options.mode) {
     case LaunchOptions::Mode::Help:

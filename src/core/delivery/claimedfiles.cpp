@@ -163,6 +163,7 @@ QStringList ClaimedFiles::renameClaimed(const QList<ProgressRecord> &claims, con
         hooks_.clear(key);
         announced_.insert(r.token);
         open_.insert(r.token, r);
+        ++claimChanges_;
         taken.append(r.token);
     }
     return taken;
@@ -593,4 +594,5 @@ void ClaimedFiles::forget(const ProgressRecord &r, KeepOnRecord keep) {
     blocked_.remove(token);
     announced_.remove(token);
     open_.remove(token); // r may be the record in open_: nothing of it is used after this
+    ++claimChanges_;
 }

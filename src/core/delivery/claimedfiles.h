@@ -78,6 +78,8 @@ public:
     int takeOver(const QString &ownerName, const QString &ownerJournal, const QString &ownerBackups);
     // The names in the inbox of the files this bridge holds claimed.
     QStringList claimedNames() const;
+    // Counts every claim made, resumed, taken over or let go: the names above changed when this did.
+    quint64 claimChanges() const { return claimChanges_; }
 
     // `HuidigeOrderId`: the order identifier of the record being booked, or of the last one answered.
     const QString &currentOrderId() const { return currentOrderId_; }
@@ -153,6 +155,7 @@ private:
     QString currentOrderId_;
     const ProgressRecord *claimBeingBooked_ = nullptr; // the claim whose record is being booked
     QMap<QString, ProgressRecord> open_;               // by token: claim order
+    quint64 claimChanges_ = 0;                         // every insert into and removal from open_
     QSet<QString> announced_;
     WaitingRecords waiting_;
     // Per token, why an answer of the file could not go out: its later records wait until the next try.

@@ -44,6 +44,7 @@ void ClaimedFiles::loadJournal() {
             continue;
         }
         open_.insert(r.token, r);
+        ++claimChanges_;
         keys_.resumed(r);
     }
 }

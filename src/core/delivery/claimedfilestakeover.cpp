@@ -49,6 +49,7 @@ int ClaimedFiles::takeOver(const QString &ownerName, const QString &ownerJournal
                         .arg(r.finished + r.answers.size()));
         announced_.insert(r.token);
         open_.insert(r.token, r);
+        ++claimChanges_;
         taken.append(r.token);
     }
     if (!taken.isEmpty())

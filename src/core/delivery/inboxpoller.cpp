@@ -184,9 +184,9 @@ std::optional<ClaimedFiles::InboxFile> InboxPoller::readyToClaim(const InboxEntr
 void InboxPoller::beat(const QString &inbox) {
     const QString key = QStringLiteral("sign of life");
     lastBeat_.start();
-    lastClaimed_ = claimed_.claimedNames();
+    claimChangesAtBeat_ = claimed_.claimChanges();
     try {
-        signs_.beat(inbox, lastClaimed_);
+        signs_.beat(inbox, claimed_.claimedNames());
         clearReported(key);
     } catch (const RvxError &e) {
         logErrorOnce(key, e.message() + QLatin1StringView("; andere koppelingen op deze inkomende map kunnen "
@@ -197,7 +197,7 @@ void InboxPoller::beat(const QString &inbox) {
 // Also whenever this bridge has claimed files since its last sign: a bridge that stops right after its
 // claims has said which files it holds.
 void InboxPoller::beatIfDue() {
-    if (!lastBeat_.isValid() || lastBeat_.elapsed() >= 1000 || claimed_.claimedNames() != lastClaimed_)
+    if (!lastBeat_.isValid() || lastBeat_.elapsed() >= 1000 || claimed_.claimChanges() != claimChangesAtBeat_)
         beat(settings_.text(Setting::xRVXInkomend));
 }
 

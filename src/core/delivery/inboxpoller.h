@@ -97,7 +97,7 @@ private:
     SignsOfLife signs_;
     QElapsedTimer lastBeat_;
     QElapsedTimer lastLook_;         // for silent bridges
-    QStringList lastClaimed_;        // as the last sign said
+    quint64 claimChangesAtBeat_ = 0; // the claims' changes when the last sign was given
     QSet<QString> reportedSilences_; // "<bridge id>:<run>:<beat>[:fout]"
     QString strandedNotice_;
 };

@@ -4,6 +4,7 @@
 #include "core/platform/checkedinboxfile.h"
 #include "core/platform/clock.h"
 #include "core/platform/paths.h"
+#include "core/platform/timestamps.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,7 +68,7 @@ void IncomingBackup::store(const QString &fileName, const CheckedInboxFile &clai
         return;
     }
     Slot slot = examine(path, content);
-    const QString stamp = clock_.now().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    const QString stamp = timestamps::compact(clock_.now(), true);
     for (int attempt = 0; slot == Slot::Taken; ++attempt) {
         path = joinPath(folder_, stampedName(fileName, stamp, attempt));
         slot = examine(path, content);

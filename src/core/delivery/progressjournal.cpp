@@ -1,5 +1,6 @@
 #include "core/delivery/progressjournal.h"
 
+#include "core/delivery/jsonline.h"
 #include "core/platform/atomicfile.h"
 #include "core/platform/checkedinboxfile.h"
 #include "core/platform/paths.h"
@@ -29,44 +30,42 @@ constexpr qint64 rewriteAboveBytes = 1024 * 1024;
 constexpr qint64 largestJournalBytes = qint64(256) << 20;
 
 QByteArray encode(const ProgressRecord &r) {
-    QJsonObject keys;
+    JsonLine keys;
     for (auto it = r.keys.cbegin(); it != r.keys.cend(); ++it)
-        keys.insert(QString::number(it.key()), it.value());
-    QJsonObject answers;
+        keys.text(QByteArray::number(it.key()), it.value());
+    JsonLine answers;
     for (auto it = r.answers.cbegin(); it != r.answers.cend(); ++it)
-        answers.insert(QString::number(it.key()),
-                       QJsonObject{{QStringLiteral("names"), it->names.join(nameSeparator)},
-                                   {QStringLiteral("folder"), it->folder},
-                                   {QStringLiteral("code"), it->code}});
-    QJsonObject o{
-        {QStringLiteral("token"), r.token},
-        {QStringLiteral("inboxPath"), r.inboxPath},
-        {QStringLiteral("claimedPath"), r.claimedPath},
-        {QStringLiteral("fileName"), r.fileName},
+        answers.object(QByteArray::number(it.key()),
+                       JsonLine()
+                           .text(QByteArrayLiteral("names"), it->names.join(nameSeparator))
+                           .text(QByteArrayLiteral("folder"), it->folder)
+                           .text(QByteArrayLiteral("code"), it->code));
+    JsonLine o;
+    o.text(QByteArrayLiteral("token"), r.token)
+        .text(QByteArrayLiteral("inboxPath"), r.inboxPath)
+        .text(QByteArrayLiteral("claimedPath"), r.claimedPath)
+        .text(QByteArrayLiteral("fileName"), r.fileName)
         // As text: a JSON number holds no 64-bit inode exactly.
-        {QStringLiteral("device"), QString::number(r.identity.device)},
-        {QStringLiteral("inode"), QString::number(r.identity.inode)},
-        {QStringLiteral("finished"), r.finished},
-        {QStringLiteral("keys"), keys},
-        {QStringLiteral("answers"), answers},
-    };
+        .text(QByteArrayLiteral("device"), QString::number(r.identity.device))
+        .text(QByteArrayLiteral("inode"), QString::number(r.identity.inode))
+        .number(QByteArrayLiteral("finished"), r.finished)
+        .object(QByteArrayLiteral("keys"), keys)
+        .object(QByteArrayLiteral("answers"), answers);
     // Only claims taken over from another bridge carry these.
     if (!r.earlierTokens.isEmpty())
-        o.insert(QStringLiteral("earlierTokens"), QJsonArray::fromStringList(r.earlierTokens));
+        o.textArray(QByteArrayLiteral("earlierTokens"), r.earlierTokens);
     if (!r.ownerJournal.isEmpty())
-        o.insert(QStringLiteral("ownerJournal"), r.ownerJournal);
+        o.text(QByteArrayLiteral("ownerJournal"), r.ownerJournal);
     if (!r.ownerBackups.isEmpty())
-        o.insert(QStringLiteral("ownerBackups"), r.ownerBackups);
-    QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact);
-    // QJsonDocument::fromJson drops a U+FEFF that starts a string; as an escape it is read back. Outside
-    // strings the line is ASCII, so every such sequence is inside one.
-    line.replace("\xEF\xBB\xBF", "\\ufeff");
-    return line + '\n';
+        o.text(QByteArrayLiteral("ownerBackups"), r.ownerBackups);
+    return o.toJson() + '\n';
 }
 
 QByteArray doneLine(const QString &token) {
-    return QJsonDocument(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("done"), true}})
-               .toJson(QJsonDocument::Compact) +
+    return JsonLine()
+               .text(QByteArrayLiteral("token"), token)
+               .boolean(QByteArrayLiteral("done"), true)
+               .toJson() +
            '\n';
 }
 
@@ -80,7 +79,7 @@ bool indexOf(const QString &text, int finished, int &index) {
 enum class Line { Owner, Open, Done, Unreadable };
 
 QByteArray ownerLine(const QString &owner) {
-    return QJsonDocument(QJsonObject{{QStringLiteral("owner"), owner}}).toJson(QJsonDocument::Compact) + '\n';
+    return JsonLine().text(QByteArrayLiteral("owner"), owner).toJson() + '\n';
 }
 
 // The machine, as the system names it for good: a host name may be given to another machine.
@@ -150,7 +149,8 @@ Line decode(const QByteArray &line, ProgressRecord &r, QString &owner) {
 } // namespace
 
 QString ProgressRecord::stagedAnswerPath(const QString &outbox, int index) const {
-    return joinPath(outbox, QStringLiteral(".rvx-%1-%2.tmp").arg(token).arg(index));
+    return joinPath(outbox, QLatin1StringView(".rvx-") + token + QLatin1Char('-') + QString::number(index) +
+                                QLatin1StringView(".tmp"));
 }
 
 ProgressJournal::ProgressJournal(QString folder)

@@ -4,6 +4,7 @@
 #include "core/platform/atomicfile.h"
 #include "core/platform/clock.h"
 #include "core/platform/paths.h"
+#include "core/platform/timestamps.h"
 #include "core/settings/settings.h"
 
 #include <QFileInfo>
@@ -87,7 +88,7 @@ ActivityLog::ActivityLog(const Settings &settings, const Clock &clock, const Pro
     , folders_(folders) {}
 
 QString ActivityLog::timeStamp(const QDateTime &at) {
-    return at.toString(QStringLiteral("dd-MM hh:mm:ss"));
+    return timestamps::dayAndTime(at);
 }
 
 void ActivityLog::append(const QString &text) {

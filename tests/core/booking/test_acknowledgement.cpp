@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
+#include <utility>
+
 using namespace booking;
 using namespace Qt::StringLiterals;
 
@@ -36,6 +39,18 @@ QByteArray expectedFile(const QByteArray &orderId, const QByteArray &code, const
            "</exchanges>\r\n";
 }
 
+// A clock that moves on by one step at every reading.
+class SteppingClock final : public Clock {
+public:
+    explicit SteppingClock(QList<QDateTime> readings)
+        : readings_(std::move(readings)) {}
+    QDateTime now() const override { return readings_.at(std::min(next_++, readings_.size() - 1)); }
+
+private:
+    QList<QDateTime> readings_;
+    mutable qsizetype next_ = 0;
+};
+
 } // namespace
 
 class TestAcknowledgement : public QObject {
@@ -53,6 +68,7 @@ private slots:
     void identifierUnfitForAFileNameIsRefused();
     void outboxEndingInASeparator();
     void namesCoverEverySecondOfTheMonth();
+    void oneInstantAcrossMidnight();
 
 private:
     std::unique_ptr<TestFolder> folder_;
@@ -191,6 +207,14 @@ void TestAcknowledgement::namesCoverEverySecondOfTheMonth() {
     sorted.sort();
     expected.sort();
     QCOMPARE(sorted, expected);
+}
+
+// The date and the time come from one reading of the clock: the last moment of a day, never that day
+// with the next day's midnight.
+void TestAcknowledgement::oneInstantAcrossMidnight() {
+    const SteppingClock clock({QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)),
+                               QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0))});
+    QCOMPARE(Acknowledgement(clock).bytes(u"8"_s, u"1"_s), expectedFile("8", "1", "2026-12-31T23:59:59"));
 }
 
 QTEST_GUILESS_MAIN(TestAcknowledgement)
