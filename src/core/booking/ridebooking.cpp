@@ -52,10 +52,7 @@ Booked RideBooking::VerwerkRit(QString record, const KeyForRide &keyForRide) {
     } catch (const RecordWaits &) {
         throw;
     } catch (const PassingDatabaseFault &e) {
-        if (rideGroup_ && !rideGroup_->live()) {
-            rideGroup_.reset();
-            ridesTakenBack_ = e.message();
-        }
+        noticeEndedGroup(e.message());
         // A record refused after waiting too long never comes back to be removed: start afresh now and
         // then rather than grow without end (at worst a waiting order is announced once more).
         if (waitingRecords_.size() >= maxWaitingRecords)
@@ -237,21 +234,24 @@ void RideBooking::joinRideGroup() {
         rideGroup_ = std::make_unique<AdoConnection::Transaction>(database_.ADO);
 }
 
-void RideBooking::checkRideGroup() {
+void RideBooking::noticeEndedGroup(const QString &why) {
     if (rideGroup_ && !rideGroup_->live()) {
         rideGroup_.reset();
-        ridesTakenBack_ = groupEnded;
+        ridesTakenBack_ = why;
     }
+}
+
+void RideBooking::checkRideGroup() {
+    noticeEndedGroup(groupEnded);
     if (ridesTakenBack_)
         throw PassingDatabaseFault(*ridesTakenBack_);
 }
 
 void RideBooking::commitRides() {
+    noticeEndedGroup(groupEnded);
     const std::unique_ptr<AdoConnection::Transaction> group = std::move(rideGroup_);
     std::optional<QString> takenBack = std::exchange(ridesTakenBack_, std::nullopt);
-    if (group && !group->live() && !takenBack)
-        takenBack = groupEnded;
-    if (group && !takenBack) {
+    if (group) {
         try {
             group->commit();
             crashPoint(QLatin1StringView("after-commit"));

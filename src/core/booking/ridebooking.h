@@ -55,6 +55,8 @@ private:
     bool journalRowExists(qint32 rideId);
     // Opens the group of rides that commit together, where rides are grouped and none is open.
     void joinRideGroup();
+    // A group that a fault or a close ended is let go of; `why` is said at the next commitRides().
+    void noticeEndedGroup(const QString &why);
     // Throws PassingDatabaseFault while a group was taken back and commitRides() has not said so yet:
     // nothing may join a new group before the delivery knows which rides are gone.
     void checkRideGroup();
