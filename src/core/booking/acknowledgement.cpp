@@ -3,6 +3,7 @@
 #include "core/platform/ansicodepage.h"
 #include "core/platform/clock.h"
 #include "core/platform/rvxerror.h"
+#include "core/platform/timestamps.h"
 
 #include <QFile>
 #include <QStringList>
@@ -25,18 +26,6 @@ bool fitsInFileName(const QString &text) {
 Acknowledgement::Acknowledgement(const Clock &clock)
     : clock_(clock) {}
 
-namespace {
-
-// Zero-padded to `width` digits, as the date formats "yyyy", "MM", "HH" write a number.
-void appendNumber(QString &out, int value, int width) {
-    const QString digits = QString::number(value);
-    for (qsizetype pad = width - digits.size(); pad > 0; --pad)
-        out += u'0';
-    out += digits;
-}
-
-} // namespace
-
 QByteArray Acknowledgement::content(const QString &orderId, const QString &code, const QDate &date,
                                     const QTime &time) {
     // Written out rather than through the date and time formats: the answer is made for every order.
@@ -53,21 +42,21 @@ QByteArray Acknowledgement::content(const QString &orderId, const QString &code,
             u"<taskevent>\r\n"
             u"<taskevent_DateTime>";
     if (date.isValid() && date.year() >= 0 && date.year() <= 9999) {
-        appendNumber(text, date.year(), 4);
+        timestamps::appendDigits(text, date.year(), 4);
         text += u'-';
-        appendNumber(text, date.month(), 2);
+        timestamps::appendDigits(text, date.month(), 2);
         text += u'-';
-        appendNumber(text, date.day(), 2);
+        timestamps::appendDigits(text, date.day(), 2);
     } else {
         text += date.toString(u"yyyy-MM-dd");
     }
     text += u'T';
     if (time.isValid()) {
-        appendNumber(text, time.hour(), 2);
+        timestamps::appendDigits(text, time.hour(), 2);
         text += u':';
-        appendNumber(text, time.minute(), 2);
+        timestamps::appendDigits(text, time.minute(), 2);
         text += u':';
-        appendNumber(text, time.second(), 2);
+        timestamps::appendDigits(text, time.second(), 2);
     }
     text += u"</taskevent_DateTime>\r\n"
             u"<TaskEventKindCode>";

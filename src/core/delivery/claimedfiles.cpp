@@ -13,6 +13,7 @@
 #include "core/platform/systemerror.h"
 #include "core/platform/testhooks.h"
 #include "core/platform/textdecoding.h"
+#include "core/platform/timestamps.h"
 #include "core/settings/settings.h"
 
 #include <QDir>
@@ -47,7 +48,7 @@ QString allNamesTaken(const StagedAnswer &answer, const QString &inboxPath) {
 
 // Sorts in claim order and differs between bridges that claim in the same millisecond.
 QString ClaimedFiles::newToken(const Clock &clock) {
-    return clock.now().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('-') +
+    return timestamps::compact(clock.now(), true) + QLatin1Char('-') +
            QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
 }
 

@@ -165,7 +165,7 @@ void ActivityLog::ApplicationEvents1Exception(const QString &message) {
 }
 
 QString ActivityLog::rotationFileName() const {
-    const QString stamp = clock_.now().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString stamp = timestamps::compact(clock_.now());
     return joinPath(folders_.logs(), QLatin1StringView("RVX") + stamp + QLatin1StringView(".LOG"));
 }
 

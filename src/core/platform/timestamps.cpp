@@ -1,7 +1,6 @@
 #include "core/platform/timestamps.h"
 
 namespace timestamps {
-namespace {
 
 void appendDigits(QString &out, int value, int width) {
     char16_t digits[4];
@@ -9,6 +8,8 @@ void appendDigits(QString &out, int value, int width) {
         digits[i] = char16_t(u'0' + value % 10);
     out.append(reinterpret_cast<const QChar *>(digits), width);
 }
+
+namespace {
 
 // Years of four digits are all a clock shows; anything else goes the general way.
 bool plainYear(const QDateTime &at) {
