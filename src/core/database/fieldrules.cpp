@@ -2,6 +2,7 @@
 
 #include "core/platform/ansicodepage.h"
 #include "core/platform/rvxerror.h"
+#include "core/platform/utf8.h"
 
 #include <QLocale>
 
@@ -144,26 +145,6 @@ template <typename Take> void forEachAnsiCharacter(std::span<const QStringView> 
         take(missing);
 }
 
-qsizetype utf8Length(QChar c) {
-    return c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
-}
-
-// A character of the code page: never a surrogate, so at most three bytes.
-char *writeUtf8(QChar c, char *out) {
-    const char16_t u = c.unicode();
-    if (u < 0x80) {
-        *out++ = char(u);
-    } else if (u < 0x800) {
-        *out++ = char(0xC0 | (u >> 6));
-        *out++ = char(0x80 | (u & 0x3F));
-    } else {
-        *out++ = char(0xE0 | (u >> 12));
-        *out++ = char(0x80 | ((u >> 6) & 0x3F));
-        *out++ = char(0x80 | (u & 0x3F));
-    }
-    return out;
-}
-
 } // namespace
 
 QString ansiText(QString text, int maxLength) {
@@ -192,13 +173,13 @@ QString ansiText(QString text, int maxLength) {
 QByteArray ansiUtf8Text(std::span<const QStringView> parts) {
     qsizetype size = 0;
     forEachAnsiCharacter(parts, [&](QChar c) {
-        size += utf8Length(c);
+        size += utf8::length(c.unicode());
         return true;
     });
     QByteArray out(size, Qt::Uninitialized);
     char *end = out.data();
     forEachAnsiCharacter(parts, [&](QChar c) {
-        end = writeUtf8(c, end);
+        end = utf8::write(end, c.unicode());
         return true;
     });
     return out;

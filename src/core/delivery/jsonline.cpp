@@ -1,5 +1,7 @@
 #include "core/delivery/jsonline.h"
 
+#include "core/platform/utf8.h"
+
 #include <QList>
 #include <QString>
 
@@ -54,21 +56,6 @@ char *writeAscii(char *at, char16_t c) {
     return at;
 }
 
-char *writeUtf8(char *at, char32_t c) {
-    if (c < 0x800) {
-        *at++ = char(0xc0 | (c >> 6));
-    } else if (c < 0x10000) {
-        *at++ = char(0xe0 | (c >> 12));
-        *at++ = char(0x80 | ((c >> 6) & 0x3f));
-    } else {
-        *at++ = char(0xf0 | (c >> 18));
-        *at++ = char(0x80 | ((c >> 12) & 0x3f));
-        *at++ = char(0x80 | ((c >> 6) & 0x3f));
-    }
-    *at++ = char(0x80 | (c & 0x3f));
-    return at;
-}
-
 } // namespace
 
 void appendJsonString(QByteArray &out, QStringView value) {
@@ -85,12 +72,12 @@ void appendJsonString(QByteArray &out, QStringView value) {
         } else if (*c == 0xfeff) {
             at = writeEscape(at, *c++);
         } else if (QChar::isHighSurrogate(*c) && c + 1 != end && QChar::isLowSurrogate(c[1])) {
-            at = writeUtf8(at, QChar::surrogateToUcs4(c[0], c[1]));
+            at = utf8::write(at, QChar::surrogateToUcs4(c[0], c[1]));
             c += 2;
         } else if (QChar::isSurrogate(*c)) {
             at = writeEscape(at, *c++); // half a pair has no UTF-8
         } else {
-            at = writeUtf8(at, *c++);
+            at = utf8::write(at, *c++);
         }
     }
     *at++ = '"';
