@@ -507,7 +507,8 @@ QVariant AdoConnection::executeReturning(const QString &sql, const QVariantList 
         if (plan_.kind == BackendKind::Sqlite)
             return trySqliteNatively(sql, values, first);
         return tryPrepared(sql, values, [&](QSqlQuery &query) {
-            // SQLite commits when the statement ends, and reports a failed commit at its last step.
+            // Read to the end, so that a failure met at the last step (a commit outside a transaction)
+            // is reported with the statement.
             first = query.next() ? query.value(0) : QVariant();
             while (query.next()) {
             }
